@@ -1,0 +1,51 @@
+// The configuration and cleaning-request records, and the process-wide state they live in.
+#pragma once
+
+#include <atomic>
+
+#include "win32.h"
+
+// One registered data-file folder.
+struct PathEntry {
+  char path[MAX_PATH];
+  DWORD flags;  // bit 0: selected (ticked for cleaning)
+};
+
+const DWORD PathSelected = 0x1;
+
+enum CleanMode { AllFiles = 0, NotAccessed = 1, NotModified = 2, PreviousVersion = 3 };
+enum AgeUnit { Months = 0, Days = 1 };
+
+// options: mode in bits 0-1, unit in bit 2, other bits zero.
+const DWORD OptionModeMask = 0x3;
+const DWORD OptionUnitShift = 2;
+const DWORD OptionUnitMask = 0x4;
+
+// A cleaning request.
+struct CleanRequest {
+  PathEntry* entries;
+  LONG entryCount;
+  char** folderNames;
+  LONG folderNameCount;
+  LONG months;
+  LONG days;
+  SYSTEMTIME reference;
+  DWORD options;
+};
+
+CleanMode RequestMode(const CleanRequest& request);
+AgeUnit RequestUnit(const CleanRequest& request);
+void SetRequestMode(CleanRequest& request, CleanMode mode);
+void SetRequestUnit(CleanRequest& request, AgeUnit unit);
+
+// Room in InstalledVersions: one string per edition name, plus the terminator.
+const int InstalledVersionsRoom = 15;
+
+extern CleanRequest CurrentRequest;  // the loaded configuration and the panel's rule
+extern char* FileIdentification;     // "File Identification", or null
+extern char** InstalledVersions;     // null-terminated; the "Version" of every executed edition
+extern CleanRequest RunJob;          // the run's own copy of the request
+extern CleanRequest* ActiveJob;      // the request the worker runs
+// Set by the UI thread on Stop, read by the worker: atomic, since the two threads share it.
+extern std::atomic<LONG> StopRequested;
+extern BYTE UseRecycleBin;  // nonzero: deletions go to the Recycle Bin

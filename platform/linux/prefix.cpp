@@ -1,0 +1,19 @@
+// Where the stand-in keeps its machine state: the prefix folder ($VQ_PREFIX).
+#include "prefix.h"
+
+#include <cstdlib>
+
+namespace vq {
+
+std::string PrefixFolder() {
+  if (const char* prefix = getenv("VQ_PREFIX"); prefix && *prefix) return prefix;
+  if (const char* data = getenv("XDG_DATA_HOME"); data && *data) return std::string(data) + "/vqclean";
+  const char* home = getenv("HOME");
+  return std::string(home && *home ? home : "/") + "/.local/share/vqclean";
+}
+
+std::string HiveFile() { return PrefixFolder() + "/hklm.hive"; }
+
+std::string DriveFolder() { return PrefixFolder() + "/dosdevices"; }
+
+}  // namespace vq

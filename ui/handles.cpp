@@ -1,0 +1,8 @@
+// The process-wide window handles and instance.
+#include "ui/handles.h"
+
+HWND MainWindow = nullptr;
+HWND StatusBar = nullptr;
+HWND PanelWindow = nullptr;
+HWND ProgressBar = nullptr;
+HINSTANCE Instance = nullptr;

@@ -1,0 +1,13 @@
+// The program's entry, the main window with its status bar, and the main window procedure.
+#pragma once
+
+#include "win32.h"
+
+const int MainWidth = 456;
+const int MainHeight = 480;
+const int StatusHeight = 26;
+
+void RegisterMainClass(HINSTANCE instance);
+bool CreateMainWindow(HINSTANCE instance);
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

@@ -1,0 +1,7 @@
+// The checks and enable states that show a rule, and their disabling around a run.
+#pragma once
+
+#include "config/request.h"
+
+void ApplyModeToControls(HWND panel);
+void EnableOptionControls(HWND panel, CleanRequest request, BOOL enable);

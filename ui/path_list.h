@@ -1,0 +1,9 @@
+// The list of registered folders with check boxes (control 1005).
+#pragma once
+
+#include "config/request.h"
+
+void FillPathList(HWND list);
+void AddPathItem(HWND list, const PathEntry& entry, BOOL focused);
+int ComparePaths(const void* a, const void* b);
+void OnPathItemChanged(HWND list, int item);
