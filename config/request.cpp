@@ -1,0 +1,24 @@
+// The process-wide request and configuration state, and the accessors of a request's option bits.
+#include "config/request.h"
+
+CleanRequest CurrentRequest = {};
+char* FileIdentification = nullptr;
+char** InstalledVersions = nullptr;
+CleanRequest RunJob = {};
+CleanRequest* ActiveJob = nullptr;
+std::atomic<LONG> StopRequested{0};
+BYTE UseRecycleBin = 0;
+
+CleanMode RequestMode(const CleanRequest& request) { return (CleanMode)(request.options & OptionModeMask); }
+
+AgeUnit RequestUnit(const CleanRequest& request) {
+  return (AgeUnit)((request.options & OptionUnitMask) >> OptionUnitShift);
+}
+
+void SetRequestMode(CleanRequest& request, CleanMode mode) {
+  request.options = (request.options & ~OptionModeMask) | ((DWORD)mode & OptionModeMask);
+}
+
+void SetRequestUnit(CleanRequest& request, AgeUnit unit) {
+  request.options = (request.options & ~OptionUnitMask) | (((DWORD)unit << OptionUnitShift) & OptionUnitMask);
+}

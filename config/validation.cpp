@@ -1,0 +1,40 @@
+// Validation of the product key's values, dropping path values whose folders no longer exist.
+#include "config/configuration.h"
+#include "config/key_reading.h"
+#include "config/product_key.h"
+
+bool ValidatePathValues(HKEY key) {
+  DWORD held = 0;
+  LONG count = 0;
+  bool sawIdentification = false;
+  bool sawFolderNames = false;
+  char name[ValueNameSize];
+  DWORD index = 0;
+  // The pass ends when no value is left or a value name does not fit its buffer.
+  while (ReadValueName(key, index, name)) {
+    if (_stricmp(name, FileIdentificationName) == 0) {
+      sawIdentification = true;
+    } else if (_stricmp(name, PathListSizeName) == 0) {
+      if (!ReadNumberValue(key, PathListSizeName, &held)) return false;
+    } else if (IsPathValueName(name)) {
+      count++;
+      char path[PathValueSize];
+      if (!ReadTextValue(key, name, path, PathValueSize)) return false;
+      if (!PathFileExistsA(path) && RegDeleteValueA(key, name) == ERROR_SUCCESS) {
+        // The later values moved down by one: read the same index again.
+        count--;
+        continue;
+      }
+    } else if (_stricmp(name, FolderNamesName) == 0) {
+      sawFolderNames = true;
+    } else if (name[0] != '\0') {
+      return false;
+    }
+    index++;
+  }
+  if (held != (DWORD)count) {
+    DWORD size = (DWORD)count;
+    RegSetValueExA(key, PathListSizeName, 0, REG_DWORD, (const BYTE*)&size, sizeof(DWORD));
+  }
+  return count <= 0 || (sawIdentification && sawFolderNames);
+}
