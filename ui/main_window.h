@@ -11,3 +11,7 @@ void RegisterMainClass(HINSTANCE instance);
 bool CreateMainWindow(HINSTANCE instance);
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+// The start-up sequence up to the message loop: false when the program is to end at once.
+bool OpenProgram(HINSTANCE instance);
+// Stops and waits for a running worker, releases the configuration and ends the message loop.
+void CloseProgram();

@@ -1,0 +1,124 @@
+// The cleaning run: a snapshot of the request carried out on a worker thread, and its end.
+#include "engine/run.h"
+
+#include "config/configuration.h"
+#include "config/text_copy.h"
+#include "engine/walk.h"
+#include "ui/handles.h"
+#include "ui/option_states.h"
+
+HANDLE RunThread = nullptr;
+
+// Frees the run's copies of the entries and folder names and leaves the job empty.
+static void ReleaseJob(CleanRequest* job) {
+  free(job->entries);
+  job->entries = nullptr;
+  job->entryCount = 0;
+  for (LONG j = 0; j < job->folderNameCount; j++) free(job->folderNames[j]);
+  free(job->folderNames);
+  job->folderNames = nullptr;
+  job->folderNameCount = 0;
+}
+
+// Waits for the worker of the last run to end and closes its handle. A run whose completion has been
+// reported may still be freeing its copies, so a new snapshot waits for that first.
+static void WaitForRunEnd() {
+  if (!RunThread) return;
+  WaitForSingleObject(RunThread, INFINITE);
+  CloseHandle(RunThread);
+  RunThread = nullptr;
+}
+
+bool StartRun() {
+  WaitForRunEnd();
+  StopRequested = 0;
+  if (!SnapshotRequest()) return false;
+  SendMessageA(ProgressBar, PBM_SETRANGE, 0, 0);
+  RunThread = CreateThread(nullptr, 0, CleaningThread, &RunJob, 0, nullptr);
+  if (!RunThread) {
+    ReleaseJob(&RunJob);
+    return false;
+  }
+  return true;
+}
+
+bool SnapshotRequest() {
+  LONG entryCount = CurrentRequest.entryCount > 0 ? CurrentRequest.entryCount : 0;
+  LONG nameCount = CurrentRequest.folderNameCount > 0 ? CurrentRequest.folderNameCount : 0;
+  RunJob.entries = (PathEntry*)calloc((size_t)entryCount, sizeof(PathEntry));
+  RunJob.folderNames = (char**)calloc((size_t)nameCount, sizeof(char*));
+  if ((entryCount > 0 && !RunJob.entries) || (nameCount > 0 && !RunJob.folderNames)) {
+    ReleaseJob(&RunJob);
+    return false;
+  }
+  for (LONG i = 0; i < entryCount; i++) {
+    const PathEntry& entry = CurrentRequest.entries[i];
+    memcpy(RunJob.entries[i].path, entry.path, sizeof entry.path);
+    RunJob.entries[i].path[MAX_PATH - 1] = '\0';
+    RunJob.entries[i].flags = entry.flags & PathSelected;
+  }
+  RunJob.entryCount = entryCount;
+  for (LONG j = 0; j < nameCount; j++) {
+    const char* name = CurrentRequest.folderNames[j];
+    RunJob.folderNames[j] = CopyText(name, strlen(name));
+    // Counting the copies made so far lets a failure free exactly those.
+    RunJob.folderNameCount = j + 1;
+    if (!RunJob.folderNames[j]) {
+      ReleaseJob(&RunJob);
+      return false;
+    }
+  }
+  RunJob.months = CurrentRequest.months;
+  RunJob.days = CurrentRequest.days;
+  RunJob.reference = CurrentRequest.reference;
+  RunJob.options = CurrentRequest.options & (OptionModeMask | OptionUnitMask);
+  return true;
+}
+
+DWORD WINAPI CleaningThread(LPVOID job) {
+  ActiveJob = (CleanRequest*)job;
+  RunRequest(ActiveJob);
+  ReleaseJob(ActiveJob);
+  return 0;
+}
+
+// Builds folder, a backslash unless one ends it, then name, in a MAX_PATH buffer. False when it does not fit.
+static bool JoinFolderName(char* dir, const char* folder, const char* name) {
+  size_t length = strlen(folder);
+  if (length + 1 >= MAX_PATH) return false;
+  memcpy(dir, folder, length + 1);
+  PathAddBackslashA(dir);
+  if (strlen(dir) + strlen(name) >= MAX_PATH) return false;
+  strcat(dir, name);
+  return true;
+}
+
+bool RunRequest(CleanRequest* job) {
+  char dir[MAX_PATH];
+  for (LONG i = 0; i < job->entryCount; i++) {
+    const char* path = job->entries[i].path;
+    // An empty path joined with a folder name would name a folder at the root of a drive that nobody
+    // registered, so such an entry is passed over.
+    if (!(job->entries[i].flags & PathSelected) || path[0] == '\0') continue;
+    for (LONG j = 0; j < job->folderNameCount; j++) {
+      if (!JoinFolderName(dir, path, job->folderNames[j])) continue;
+      CleanFolder(dir);
+      if (IsFolderEmpty(dir)) {
+        RemoveDirectoryA(dir);
+        SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, dir, nullptr);
+      }
+    }
+    // Only the path value goes; the registered folder itself stays.
+    if (IsFolderEmpty(path)) RemovePathValue(path);
+  }
+  SetWindowTextA(StatusBar, "Cleaning Completed");
+  SendMessageA(ProgressBar, PBM_SETRANGE, 0, 0);
+  StopRequested = 0;
+  ShowRunState(PanelWindow, FALSE);
+  return true;
+}
+
+void StopAndWaitForRun() {
+  if (RunThread) StopRequested = 1;
+  WaitForRunEnd();
+}

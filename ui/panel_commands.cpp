@@ -1,0 +1,116 @@
+// The options panel's buttons, radio buttons, combo box and edit boxes, and the Purge sequence.
+#include "ui/panel_commands.h"
+
+#include "config/request.h"
+#include "engine/run.h"
+#include "resources/resource.h"
+#include "ui/handles.h"
+#include "ui/main_window.h"
+#include "ui/option_states.h"
+#include "ui/options_panel.h"
+
+static CleanMode ComboMode(HWND panel) {
+  return SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0) == 0 ? NotAccessed : NotModified;
+}
+
+static void ChooseMode(HWND panel, CleanMode mode) {
+  SetRequestMode(CurrentRequest, mode);
+  ApplyModeToControls(panel);
+}
+
+static void ChooseUnit(HWND panel, AgeUnit unit) {
+  SetRequestUnit(CurrentRequest, unit);
+  ApplyModeToControls(panel);
+}
+
+// Takes the number in an edit box when it holds one.
+static void ReadAge(HWND panel, int id, LONG* age) {
+  BOOL translated = FALSE;
+  UINT value = GetDlgItemInt(panel, id, &translated, FALSE);
+  if (translated) *age = (LONG)value;
+}
+
+void OnPanelCommand(HWND panel, int id, int notification) {
+  switch (id) {
+    case IDC_CLOSE:
+    case IDCANCEL:
+      CloseProgram();
+      break;
+    case IDC_STOP:
+      StopRequested = 1;
+      break;
+    case IDC_ALLFILES:
+      ChooseMode(panel, AllFiles);
+      break;
+    case IDC_PREVIOUS:
+      ChooseMode(panel, PreviousVersion);
+      break;
+    case IDC_PURGEALL:
+      ChooseMode(panel, ComboMode(panel));
+      break;
+    case IDC_FORLAST_MONTHS:
+      ChooseUnit(panel, Months);
+      break;
+    case IDC_FORLAST_DAYS:
+      ChooseUnit(panel, Days);
+      break;
+    case IDC_MONTHS:
+      ReadAge(panel, IDC_MONTHS, &CurrentRequest.months);
+      break;
+    case IDC_DAYS:
+      ReadAge(panel, IDC_DAYS, &CurrentRequest.days);
+      break;
+    case IDC_PURGE:
+      PurgeSelectedFolders(panel);
+      break;
+  }
+  // A new choice in the combo box changes the rule at once; the checks and enable states stay as they are.
+  if (notification == CBN_SELCHANGE && id == IDC_AGECOMBO) SetRequestMode(CurrentRequest, ComboMode(panel));
+}
+
+bool ValidateAgeInput(HWND panel) {
+  UINT months = GetDlgItemInt(panel, IDC_MONTHS, nullptr, FALSE);
+  UINT days = GetDlgItemInt(panel, IDC_DAYS, nullptr, FALSE);
+  CleanMode mode = RequestMode(CurrentRequest);
+  AgeUnit unit = RequestUnit(CurrentRequest);
+  if (mode == NotAccessed || mode == NotModified) {
+    if (unit == Months && (months < 1 || months > 12)) {
+      MessageBoxA(panel, "The value of months must be between 1 and 12", "Error", MB_OK);
+      SetFocus(GetDlgItem(panel, IDC_MONTHS));
+      return false;
+    }
+    if (unit == Days && (days < 1 || days > 30)) {
+      MessageBoxA(panel, "The value of days must be between 1 and 30", "Error", MB_OK);
+      SetFocus(GetDlgItem(panel, IDC_DAYS));
+      return false;
+    }
+  }
+  // The rules without an age take the value unchecked; they do not use it.
+  if (unit == Months)
+    CurrentRequest.months = (LONG)months;
+  else
+    CurrentRequest.days = (LONG)days;
+  return true;
+}
+
+void PurgeSelectedFolders(HWND panel) {
+  if (CurrentRequest.entryCount <= 0) {
+    MessageBoxA(panel, "No Paths Specified To Clean", "Error", MB_OK);
+    return;
+  }
+  if (!ValidateAgeInput(panel)) return;
+  switch (MessageBoxA(MainWindow, "Send all deleted files to Recycle Bin?", "Delete Confirmation",
+                      MB_ICONWARNING | MB_YESNOCANCEL)) {
+    case IDYES:
+      UseRecycleBin = 1;
+      break;
+    case IDNO:
+      UseRecycleBin = 0;
+      break;
+    default:
+      return;
+  }
+  ShowRunState(panel, TRUE);
+  // A run that cannot start (no memory for its copy, no thread) gives the panel back at once.
+  if (!StartRun()) ShowRunState(panel, FALSE);
+}
