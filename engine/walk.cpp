@@ -1,0 +1,69 @@
+// The recursive cleaning walk of one folder tree by the rule of the running request.
+#include "engine/walk.h"
+
+#include "config/request.h"
+#include "engine/cutoff.h"
+#include "engine/join_path.h"
+#include "engine/listing.h"
+#include "engine/recognition.h"
+#include "ui/handles.h"
+
+// True when the file time is not later than the request's cut-off: a time equal to the cut-off is old
+// enough. A time that cannot be converted (the file's or the cut-off's) never is, so the file stays.
+static bool IsOldEnough(const SYSTEMTIME* fileTime) {
+  SYSTEMTIME cutoff = RequestUnit(*ActiveJob) == Months ? MonthsBefore(ActiveJob->reference, ActiveJob->months)
+                                                        : DaysBefore(ActiveJob->reference, ActiveJob->days);
+  FILETIME cutoffTime;
+  FILETIME time;
+  if (!SystemTimeToFileTime(&cutoff, &cutoffTime) || !SystemTimeToFileTime(fileTime, &time)) return false;
+  return CompareFileTime(&cutoffTime, &time) != -1;
+}
+
+// True when the request's rule selects the file for deletion.
+static bool IsSelectedByRule(const char* path, const FolderEntry* entry) {
+  switch (RequestMode(*ActiveJob)) {
+    case AllFiles:
+      return IsProductDataFile(path);
+    case NotAccessed:
+      return IsProductDataFile(path) && IsOldEnough(&entry->accessed);
+    case NotModified:
+      return IsProductDataFile(path) && IsOldEnough(&entry->modified);
+    case PreviousVersion:
+      return IsPreviousVersionFile(path);
+  }
+  return false;
+}
+
+bool CleanFolder(const char* folder) {
+  if (StopRequested.load() != 0) return false;
+  // A folder that cannot be listed, or whose search pattern does not fit a path, counts as empty of entries.
+  char pattern[MAX_PATH];
+  FolderEntry* entries = NULL;
+  int count = 0;
+  if (!JoinPath(pattern, folder, "*.*") || !ListFolder(pattern, WalkAttributeMask, &entries, &count)) count = 0;
+
+  LRESULT previousLimit = SendMessageA(ProgressBar, PBM_GETRANGE, FALSE, 0);
+  SendMessageA(ProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, count));
+  SetWindowTextA(StatusBar, folder);
+
+  for (int i = 0; i < count; i++) {
+    if (StopRequested.load() != 0) break;
+    char path[MAX_PATH];
+    bool fits = JoinPath(path, folder, entries[i].name);
+    SendMessageA(ProgressBar, PBM_STEPIT, 0, 0);
+    // A folder and a name that do not fit a path together are left alone.
+    if (!fits) continue;
+    if ((entries[i].flags & EntryIsFile) != 0) {
+      if (IsSelectedByRule(path, &entries[i])) RemoveDataFile(path);
+    } else {
+      CleanFolder(path);
+      if (IsFolderEmpty(path) && !IsConfiguredPath(path)) {
+        RemoveDirectoryA(path);
+        SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, folder, NULL);
+      }
+    }
+  }
+  if (previousLimit == 0) SendMessageA(ProgressBar, PBM_STEPIT, 0, 0);
+  free(entries);
+  return true;
+}
