@@ -1,0 +1,368 @@
+// The HKEY_LOCAL_MACHINE hive: a SQLite file in the prefix holding keys and values, read and written one
+// transaction at a time so that several processes can share it and a crash never leaves it half-written.
+#include "registry_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "last_error.h"
+#include "prefix.h"
+#include "registry_path.h"
+
+namespace vq {
+
+namespace {
+
+// The marks by which a hive file is told from any other SQLite file: application id "VQHV", schema 1.
+constexpr int HiveApplicationId = 0x56514856;
+constexpr int HiveSchemaVersion = 1;
+// How long a call waits for another process's transaction before it gives up.
+constexpr int BusyTimeoutMs = 10000;
+
+// Keys form a tree by parent; `fold` is the name as compared (FoldName), so that one index serves lookups
+// ignoring case and the enumeration order. Values keep their creation order in their ids.
+const char* const HiveSchema =
+    "PRAGMA application_id = 1448167510;"
+    "PRAGMA user_version = 1;"
+    "CREATE TABLE hkey(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name BLOB NOT NULL,"
+    " fold BLOB NOT NULL, written INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX hkey_child ON hkey(parent, fold);"
+    "CREATE TABLE hvalue(id INTEGER PRIMARY KEY AUTOINCREMENT, hkey INTEGER NOT NULL, name BLOB NOT NULL,"
+    " fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX hvalue_name ON hvalue(hkey, fold);"
+    "CREATE INDEX hvalue_order ON hvalue(hkey, id);";
+static_assert(HiveApplicationId == 1448167510);
+
+// The current time as a FILETIME count (100 ns units since 1601).
+int64_t Now() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 10000000 + now.tv_nsec / 100 + 116444736000000000LL;
+}
+
+FILETIME ToFileTime(int64_t stamp) {
+  return FILETIME{static_cast<DWORD>(stamp & 0xffffffff), static_cast<DWORD>(static_cast<uint64_t>(stamp) >> 32)};
+}
+
+// One prepared statement; binds arguments in order.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { result_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int64_t number) {
+    if (result_ == SQLITE_OK) result_ = sqlite3_bind_int64(statement_, ++bound_, number);
+    return *this;
+  }
+  Statement& bind(std::string_view bytes) {
+    // A zero-length blob needs a non-null pointer, or SQLite stores NULL.
+    static const char empty = 0;
+    if (result_ == SQLITE_OK)
+      result_ = sqlite3_bind_blob64(statement_, ++bound_, bytes.empty() ? &empty : bytes.data(), bytes.size(),
+                                    SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or the error.
+  int step() { return result_ == SQLITE_OK ? sqlite3_step(statement_) : result_; }
+  int64_t number(int column) { return sqlite3_column_int64(statement_, column); }
+  std::string bytes(int column) {
+    const void* data = sqlite3_column_blob(statement_, column);
+    int size = sqlite3_column_bytes(statement_, column);
+    return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  int result_;
+  int bound_ = 0;
+};
+
+// Runs a statement that returns no rows.
+int Run(Statement& statement) {
+  int result = statement.step();
+  return result == SQLITE_DONE || result == SQLITE_ROW ? SQLITE_OK : result;
+}
+
+LONG ErrorFromSqlite(int result, sqlite3* db) {
+  switch (result & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return ERROR_SUCCESS;
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR:  // a missing table: a file that is not a hive
+    case SQLITE_SCHEMA:
+    case SQLITE_CONSTRAINT: return ERROR_BADDB;
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT: return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ERROR_BUSY;
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_TOOBIG: return ERROR_INVALID_PARAMETER;
+    case SQLITE_CANTOPEN: {
+      int error = db ? sqlite3_system_errno(db) : 0;
+      return error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN;
+    }
+    case SQLITE_IOERR: {
+      int error = db ? sqlite3_system_errno(db) : 0;
+      return error == ENOSPC || error == EACCES || error == EROFS ? ErrorFromErrno(error) : ERROR_CANTWRITE;
+    }
+    default: return ERROR_CANTREAD;
+  }
+}
+
+// Creates each missing folder of a path.
+LONG MakeFolders(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    std::string part = folder.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
+    if (slash == std::string::npos) return ERROR_SUCCESS;
+  }
+}
+
+// Writes an empty hive into a temporary file beside the hive and links it into place, so that no process
+// ever sees a hive file without its marks and schema. If another process got there first, its hive stays.
+LONG CreateHive(const std::string& folder, const std::string& hive) {
+  std::string temporary = folder + "/.hive-XXXXXX";
+  int descriptor = mkstemp(temporary.data());
+  if (descriptor < 0) return ErrorFromErrno(errno);
+  fchmod(descriptor, 0644);
+  close(descriptor);
+  sqlite3* db = nullptr;
+  int result = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (result == SQLITE_OK) {
+    std::string script = std::string("BEGIN;") + HiveSchema +
+                         "INSERT INTO hkey(id, parent, name, fold, written) VALUES(1, NULL, x'', x''," +
+                         std::to_string(Now()) + ");COMMIT;";
+    result = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
+  }
+  LONG error = ErrorFromSqlite(result, db);
+  sqlite3_close(db);
+  if (error == ERROR_SUCCESS && link(temporary.c_str(), hive.c_str()) != 0 && errno != EEXIST)
+    error = ErrorFromErrno(errno);
+  unlink(temporary.c_str());
+  return error;
+}
+
+LONG CheckHiveFile(const std::string& hive) {
+  struct stat status;
+  if (stat(hive.c_str(), &status) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  return S_ISREG(status.st_mode) ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
+}  // namespace
+
+LONG CheckHiveWritable() {
+  std::string hive = HiveFile();
+  if (LONG error = CheckHiveFile(hive)) return error;
+  bool writable = faccessat(AT_FDCWD, hive.c_str(), W_OK, AT_EACCESS) == 0 &&
+                  faccessat(AT_FDCWD, PrefixFolder().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  return writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+HiveSession::~HiveSession() {
+  if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db_);
+}
+
+LONG HiveSession::fail(int sqliteResult) { return ErrorFromSqlite(sqliteResult, db_); }
+
+LONG HiveSession::open(HiveAccess access) {
+  std::string folder = PrefixFolder();
+  std::string hive = HiveFile();
+  if (access == HiveAccess::Create && CheckHiveFile(hive) == ERROR_FILE_NOT_FOUND) {
+    if (LONG error = MakeFolders(folder)) return error;
+    if (LONG error = CreateHive(folder, hive)) return error;
+  }
+  if (LONG error = access == HiveAccess::Read ? CheckHiveFile(hive) : CheckHiveWritable()) return error;
+  // Read-write even for reading, so that a hot journal left by a killed writer is rolled back; SQLite
+  // falls back to read-only where the user may not write.
+  int result = sqlite3_open_v2(hive.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (result != SQLITE_OK) return fail(result);
+  sqlite3_busy_timeout(db_, BusyTimeoutMs);
+  result = sqlite3_exec(db_, access == HiveAccess::Read ? "BEGIN" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) return fail(result);
+  inTransaction_ = true;
+  Statement marks(db_, "SELECT application_id, user_version FROM pragma_application_id, pragma_user_version");
+  result = marks.step();
+  if (result != SQLITE_ROW) return fail(result);
+  if (marks.number(0) != HiveApplicationId || marks.number(1) != HiveSchemaVersion) return ERROR_BADDB;
+  if (access != HiveAccess::Read) {
+    // Writing into a damaged file could spread the damage: check it first (cheap for a hive's size).
+    Statement check(db_, "PRAGMA quick_check");
+    result = check.step();
+    if (result != SQLITE_ROW) return fail(result);
+    if (check.bytes(0) != "ok") return ERROR_REGISTRY_CORRUPT;
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG HiveSession::commit() {
+  int result = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) return fail(result);
+  inTransaction_ = false;
+  return ERROR_SUCCESS;
+}
+
+LONG HiveSession::touch(int64_t key) {
+  Statement update(db_, "UPDATE hkey SET written = ? WHERE id = ?");
+  return fail(Run(update.bind(Now()).bind(key)));
+}
+
+LONG HiveSession::keyExists(int64_t key) {
+  Statement find(db_, "SELECT 1 FROM hkey WHERE id = ?");
+  int result = find.bind(key).step();
+  if (result == SQLITE_DONE) return ERROR_KEY_DELETED;
+  return result == SQLITE_ROW ? ERROR_SUCCESS : fail(result);
+}
+
+LONG HiveSession::findPath(int64_t from, const std::vector<std::string>& names, int64_t* key) {
+  *key = from;
+  for (const std::string& name : names) {
+    Statement find(db_, "SELECT id FROM hkey WHERE parent = ? AND fold = ?");
+    int result = find.bind(*key).bind(FoldName(name)).step();
+    if (result == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+    if (result != SQLITE_ROW) return fail(result);
+    *key = find.number(0);
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG HiveSession::createPath(int64_t from, const std::vector<std::string>& names, int64_t* key, bool* created) {
+  *key = from;
+  *created = false;
+  for (const std::string& name : names) {
+    int64_t parent = *key;
+    LONG error = findPath(parent, {name}, key);
+    *created = error == ERROR_FILE_NOT_FOUND;
+    if (*created) {
+      int64_t now = Now();
+      Statement insert(db_, "INSERT INTO hkey(parent, name, fold, written) VALUES(?, ?, ?, ?)");
+      if (int result = Run(insert.bind(parent).bind(name).bind(FoldName(name)).bind(now))) return fail(result);
+      *key = sqlite3_last_insert_rowid(db_);
+      error = touch(parent);
+    }
+    if (error) return error;
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG HiveSession::subKeyAt(int64_t parent, DWORD index, HiveKey* key) {
+  Statement find(db_, "SELECT id, name, written FROM hkey WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
+  int result = find.bind(parent).bind(static_cast<int64_t>(index)).step();
+  if (result == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (result != SQLITE_ROW) return fail(result);
+  *key = HiveKey{find.number(0), find.bytes(1), ToFileTime(find.number(2))};
+  return ERROR_SUCCESS;
+}
+
+LONG HiveSession::subKeys(int64_t parent, std::vector<HiveKey>* keys) {
+  keys->clear();
+  Statement list(db_, "SELECT id, name, written FROM hkey WHERE parent = ? ORDER BY fold");
+  list.bind(parent);
+  int result;
+  while ((result = list.step()) == SQLITE_ROW)
+    keys->push_back(HiveKey{list.number(0), list.bytes(1), ToFileTime(list.number(2))});
+  return result == SQLITE_DONE ? ERROR_SUCCESS : fail(result);
+}
+
+LONG HiveSession::keyInfo(int64_t key, HiveKeyInfo* info) {
+  Statement query(db_,
+                  "SELECT (SELECT count(*) FROM hkey WHERE parent = ?1),"
+                  " (SELECT ifnull(max(length(name)), 0) FROM hkey WHERE parent = ?1),"
+                  " (SELECT count(*) FROM hvalue WHERE hkey = ?1),"
+                  " (SELECT ifnull(max(length(name)), 0) FROM hvalue WHERE hkey = ?1),"
+                  " (SELECT ifnull(max(length(data)), 0) FROM hvalue WHERE hkey = ?1),"
+                  " (SELECT written FROM hkey WHERE id = ?1)");
+  int result = query.bind(key).step();
+  if (result != SQLITE_ROW) return fail(result);
+  info->subKeys = static_cast<DWORD>(query.number(0));
+  info->maxSubKeyLength = static_cast<DWORD>(query.number(1));
+  info->values = static_cast<DWORD>(query.number(2));
+  info->maxValueNameLength = static_cast<DWORD>(query.number(3));
+  info->maxValueLength = static_cast<DWORD>(query.number(4));
+  info->written = ToFileTime(query.number(5));
+  return ERROR_SUCCESS;
+}
+
+LONG HiveSession::deleteKey(int64_t key) {
+  HiveKey child;
+  LONG error = subKeyAt(key, 0, &child);
+  if (error == ERROR_SUCCESS) return ERROR_ACCESS_DENIED;
+  if (error != ERROR_NO_MORE_ITEMS) return error;
+  return deleteTree(key);
+}
+
+LONG HiveSession::deleteTree(int64_t key) {
+  if (key == HiveRootKey) return ERROR_ACCESS_DENIED;
+  Statement parent(db_, "SELECT parent FROM hkey WHERE id = ?");
+  int result = parent.bind(key).step();
+  if (result == SQLITE_DONE) return ERROR_KEY_DELETED;
+  if (result != SQLITE_ROW) return fail(result);
+  const char* const tree = "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+                           " SELECT hkey.id FROM hkey JOIN tree ON hkey.parent = tree.id) ";
+  Statement values(db_, (std::string(tree) + "DELETE FROM hvalue WHERE hkey IN tree").c_str());
+  if ((result = Run(values.bind(key)))) return fail(result);
+  Statement keys(db_, (std::string(tree) + "DELETE FROM hkey WHERE id IN tree").c_str());
+  if ((result = Run(keys.bind(key)))) return fail(result);
+  return touch(parent.number(0));
+}
+
+LONG HiveSession::findValue(int64_t key, std::string_view name, HiveValue* value) {
+  Statement find(db_, "SELECT name, type, data FROM hvalue WHERE hkey = ? AND fold = ?");
+  int result = find.bind(key).bind(FoldName(name)).step();
+  if (result == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (result != SQLITE_ROW) return fail(result);
+  *value = HiveValue{find.bytes(0), static_cast<DWORD>(find.number(1)), find.bytes(2)};
+  return ERROR_SUCCESS;
+}
+
+LONG HiveSession::valueAt(int64_t key, DWORD index, HiveValue* value) {
+  Statement find(db_, "SELECT name, type, data FROM hvalue WHERE hkey = ? ORDER BY id LIMIT 1 OFFSET ?");
+  int result = find.bind(key).bind(static_cast<int64_t>(index)).step();
+  if (result == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (result != SQLITE_ROW) return fail(result);
+  *value = HiveValue{find.bytes(0), static_cast<DWORD>(find.number(1)), find.bytes(2)};
+  return ERROR_SUCCESS;
+}
+
+LONG HiveSession::values(int64_t key, std::vector<HiveValue>* values) {
+  values->clear();
+  Statement list(db_, "SELECT name, type, data FROM hvalue WHERE hkey = ? ORDER BY id");
+  list.bind(key);
+  int result;
+  while ((result = list.step()) == SQLITE_ROW)
+    values->push_back(HiveValue{list.bytes(0), static_cast<DWORD>(list.number(1)), list.bytes(2)});
+  return result == SQLITE_DONE ? ERROR_SUCCESS : fail(result);
+}
+
+LONG HiveSession::setValue(int64_t key, std::string_view name, DWORD type, std::string_view data) {
+  std::string fold = FoldName(name);
+  Statement update(db_, "UPDATE hvalue SET type = ?, data = ? WHERE hkey = ? AND fold = ?");
+  if (int result = Run(update.bind(type).bind(data).bind(key).bind(fold))) return fail(result);
+  if (sqlite3_changes(db_) == 0) {
+    Statement insert(db_, "INSERT INTO hvalue(hkey, name, fold, type, data) VALUES(?, ?, ?, ?, ?)");
+    if (int result = Run(insert.bind(key).bind(name).bind(fold).bind(type).bind(data))) return fail(result);
+  }
+  return touch(key);
+}
+
+LONG HiveSession::deleteValue(int64_t key, std::string_view name) {
+  Statement erase(db_, "DELETE FROM hvalue WHERE hkey = ? AND fold = ?");
+  if (int result = Run(erase.bind(key).bind(FoldName(name)))) return fail(result);
+  if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
+  return touch(key);
+}
+
+}  // namespace vq

@@ -1,0 +1,96 @@
+// The HKEY_LOCAL_MACHINE hive: a SQLite file in the prefix holding keys and values, read and written one
+// transaction at a time so that several processes can share it and a crash never leaves it half-written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win_registry.h"
+
+struct sqlite3;
+
+namespace vq {
+
+// The hive's root key, HKEY_LOCAL_MACHINE itself.
+constexpr int64_t HiveRootKey = 1;
+
+struct HiveKey {
+  int64_t id = 0;
+  std::string name;
+  FILETIME written{};
+};
+
+struct HiveValue {
+  std::string name;
+  DWORD type = REG_NONE;
+  std::string data;
+};
+
+// What RegQueryInfoKeyA reports; lengths in bytes without a terminator.
+struct HiveKeyInfo {
+  DWORD subKeys = 0;
+  DWORD maxSubKeyLength = 0;
+  DWORD values = 0;
+  DWORD maxValueNameLength = 0;
+  DWORD maxValueLength = 0;
+  FILETIME written{};
+};
+
+enum class HiveAccess {
+  Read,    // a missing prefix or hive file is ERROR_FILE_NOT_FOUND
+  Write,   // as Read; a hive the user may not write is ERROR_ACCESS_DENIED, a damaged one is never touched
+  Create,  // as Write, first creating the prefix folder and an empty hive where they are missing
+};
+
+// ERROR_SUCCESS when the hive file exists and the user may write it and its folder (SQLite writes its
+// journal beside it); otherwise ERROR_FILE_NOT_FOUND or ERROR_ACCESS_DENIED.
+LONG CheckHiveWritable();
+
+// One connection to the hive file with one transaction open on it. Nothing is kept unless commit()
+// succeeds: the destructor rolls back. Every call answers a Win32 error number. The file must carry the
+// hive's marks (SQLite application id and schema version); a foreign SQLite file or any other file is
+// ERROR_BADDB, a damaged one ERROR_REGISTRY_CORRUPT, and neither is ever written to.
+class HiveSession {
+ public:
+  HiveSession() = default;
+  ~HiveSession();
+  HiveSession(const HiveSession&) = delete;
+  HiveSession& operator=(const HiveSession&) = delete;
+
+  LONG open(HiveAccess access);
+  LONG commit();
+
+  // ERROR_SUCCESS when the key still exists, ERROR_KEY_DELETED otherwise.
+  LONG keyExists(int64_t key);
+  // Follows subkey names from `from`; ERROR_FILE_NOT_FOUND when one is missing.
+  LONG findPath(int64_t from, const std::vector<std::string>& names, int64_t* key);
+  // Follows subkey names from `from`, creating the missing keys; `created` tells whether the last was new.
+  LONG createPath(int64_t from, const std::vector<std::string>& names, int64_t* key, bool* created);
+  // Subkeys in name order ignoring case; subKeyAt answers ERROR_NO_MORE_ITEMS past the last one.
+  LONG subKeyAt(int64_t parent, DWORD index, HiveKey* key);
+  LONG subKeys(int64_t parent, std::vector<HiveKey>* keys);
+  LONG keyInfo(int64_t key, HiveKeyInfo* info);
+  // Removes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some, as Win32 does).
+  LONG deleteKey(int64_t key);
+  // Removes a key with everything below it.
+  LONG deleteTree(int64_t key);
+
+  // Values in creation order; a deletion moves the later ones down by one index.
+  LONG findValue(int64_t key, std::string_view name, HiveValue* value);
+  LONG valueAt(int64_t key, DWORD index, HiveValue* value);
+  LONG values(int64_t key, std::vector<HiveValue>* values);
+  // Sets a value; an existing one (name compared ignoring case) keeps its name and its place in the order.
+  LONG setValue(int64_t key, std::string_view name, DWORD type, std::string_view data);
+  LONG deleteValue(int64_t key, std::string_view name);
+
+ private:
+  LONG fail(int sqliteResult);
+  LONG touch(int64_t key);
+
+  sqlite3* db_ = nullptr;
+  bool inTransaction_ = false;
+};
+
+}  // namespace vq
