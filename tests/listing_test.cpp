@@ -37,47 +37,31 @@ class ListingTest : public SandboxTest {
   int count = 0;
 };
 
-TEST_F(ListingTest, EmptyAndMissingFoldersAreEmptyListings) {
+// An empty or missing folder is an empty listing and a success. Any other search error fails the listing and
+// leaves the caller's array pointer and count as they were.
+TEST_F(ListingTest, EmptyMissingAndFailedListings) {
   makeFolder(onDriveD("Empty"));
-  writeFile(onDriveD("file.txt"), "x");
-  struct Case {
-    const char* name;
-    const char* pattern;
-  } cases[] = {
-      {"empty folder", "D:\\Empty\\*.*"},
-      {"missing folder", "D:\\Missing\\*.*"},
-      {"missing parent", "D:\\Missing\\Deeper\\*.*"},
-  };
-  for (const Case& c : cases) {
-    FolderEntry sentinel = {};
-    entries = &sentinel;
-    count = 7;
-    EXPECT_TRUE(ListFolder(c.pattern, WalkAttributeMask, &entries, &count)) << c.name;
-    EXPECT_EQ(count, 0) << c.name;
-    EXPECT_EQ(entries, nullptr) << c.name;
-  }
-}
-
-// Any other search error fails the listing and leaves the caller's array pointer and count as they were.
-TEST_F(ListingTest, OtherSearchErrorsFail) {
   writeFile(onDriveD("Data/a.dat"), "x");
   std::filesystem::create_directory_symlink(onDriveD("loop"), onDriveD("loop"));
   struct Case {
     const char* name;
     const char* pattern;
+    bool succeeds;
   } cases[] = {
-      {"a pattern the search does not take", "D:\\Data\\*.dat"},
-      {"a folder behind a link loop", "D:\\loop\\*.*"},
+      {"empty folder", "D:\\Empty\\*.*", true},
+      {"missing folder", "D:\\Missing\\*.*", true},
+      {"missing parent", "D:\\Missing\\Deeper\\*.*", true},
+      {"a pattern the search does not take", "D:\\Data\\*.dat", false},
+      {"a folder behind a link loop", "D:\\loop\\*.*", false},
   };
   for (const Case& c : cases) {
     FolderEntry sentinel = {};
-    entries = &sentinel;
-    count = 7;
-    EXPECT_FALSE(ListFolder(c.pattern, WalkAttributeMask, &entries, &count)) << c.name;
-    EXPECT_EQ(entries, &sentinel) << c.name;
-    EXPECT_EQ(count, 7) << c.name;
+    FolderEntry* listed = &sentinel;
+    int listedCount = 7;
+    EXPECT_EQ(ListFolder(c.pattern, WalkAttributeMask, &listed, &listedCount), c.succeeds) << c.name;
+    EXPECT_EQ(listed, c.succeeds ? nullptr : &sentinel) << c.name;
+    EXPECT_EQ(listedCount, c.succeeds ? 0 : 7) << c.name;
   }
-  entries = nullptr;
 }
 
 TEST_F(ListingTest, GrowsPastTheFirst250Entries) {
