@@ -1,0 +1,30 @@
+# The 32-bit Windows build: the same system sources (config/, engine/, ui/) against the real Windows
+# headers (platform/windows/win32.h), the resources compiled by windres, and test programs run under Wine.
+# Included by the top-level CMakeLists.txt when cross-compiling with cmake/mingw-i686.cmake.
+enable_language(RC)
+
+add_compile_options(-Wall -Wextra)
+
+# The system as object files: the executable takes its WinMain from them, the test programs their main
+# from GoogleTest.
+file(GLOB VQ_SYSTEM_SOURCES CONFIGURE_DEPENDS config/*.cpp engine/*.cpp ui/*.cpp)
+add_library(vqsystem OBJECT ${VQ_SYSTEM_SOURCES})
+target_include_directories(vqsystem PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/windows)
+target_link_libraries(vqsystem PUBLIC advapi32 comctl32 shell32 shlwapi)
+
+# A self-contained executable: no libgcc, libstdc++ or winpthread DLLs beside it.
+set(VQ_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+
+# Dialog 233, strings 1 and 2 and icon 101 from the resource source the Linux build reads, plus the
+# manifest that selects common controls 6.
+add_executable(vqclean WIN32 resources/windows.rc)
+target_include_directories(vqclean PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+target_link_libraries(vqclean PRIVATE vqsystem)
+target_link_options(vqclean PRIVATE ${VQ_STATIC_RUNTIME})
+set_source_files_properties(resources/windows.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/resources/vqclean.rc;${CMAKE_SOURCE_DIR}/resources/vqclean.manifest;${CMAKE_SOURCE_DIR}/resources/resource.h")
+
+include(CTest)
+if(BUILD_TESTING)
+  add_subdirectory(tests/windows)
+endif()

@@ -1,0 +1,85 @@
+// Fixtures of the Windows test programs: a fresh folder per test and a product key that starts absent.
+#include "scratch.h"
+
+#include <filesystem>
+
+#include "support/hive_fixture.h"
+
+namespace fs = std::filesystem;
+
+void ScratchTest::SetUp() {
+  ASSERT_TRUE(DeleteProductKey());
+  char temp[MAX_PATH];
+  ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
+  char folder[MAX_PATH];
+  ASSERT_NE(GetTempFileNameA(temp, "vqt", 0, folder), 0u);
+  // GetTempFileNameA reserves the name by creating a file; the test's folder takes its place.
+  ASSERT_TRUE(DeleteFileA(folder));
+  ASSERT_TRUE(CreateDirectoryA(folder, nullptr)) << folder;
+  root_ = folder;
+}
+
+void ScratchTest::TearDown() {
+  EXPECT_TRUE(DeleteProductKey());
+  if (root_.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::string ScratchTest::at(const std::string& relative) const {
+  return relative.empty() ? root_ : root_ + "\\" + relative;
+}
+
+void ScratchTest::writeFile(const std::string& path, const std::string& bytes) const {
+  fs::create_directories(fs::path(path).parent_path());
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr)) << path;
+  EXPECT_EQ(written, bytes.size()) << path;
+  CloseHandle(file);
+}
+
+void ScratchTest::makeFolder(const std::string& path) const { fs::create_directories(path); }
+
+bool ScratchTest::exists(const std::string& path) const {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+static FILETIME UtcFileTime(const SYSTEMTIME& local) {
+  FILETIME localTime = {}, utc = {};
+  EXPECT_TRUE(SystemTimeToFileTime(&local, &localTime));
+  EXPECT_TRUE(LocalFileTimeToFileTime(&localTime, &utc));
+  return utc;
+}
+
+void ScratchTest::setTimes(const std::string& path, const SYSTEMTIME& accessed, const SYSTEMTIME& modified) const {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  FILETIME access = UtcFileTime(accessed), write = UtcFileTime(modified);
+  EXPECT_TRUE(SetFileTime(file, nullptr, &access, &write)) << path;
+  CloseHandle(file);
+}
+
+FILETIME ScratchTest::accessTime(const std::string& path) const {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
+  return data.ftLastAccessTime;
+}
+
+bool DeleteProductKey() {
+  LONG status = RegDeleteTreeA(HKEY_LOCAL_MACHINE, TestProductKey);
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+SYSTEMTIME LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  SYSTEMTIME time = {};
+  time.wYear = (WORD)year;
+  time.wMonth = (WORD)month;
+  time.wDay = (WORD)day;
+  time.wHour = (WORD)hour;
+  time.wMinute = (WORD)minute;
+  time.wSecond = (WORD)second;
+  return time;
+}

@@ -1,0 +1,36 @@
+// Fixtures of the Windows test programs: a fresh folder per test and a product key that starts absent.
+// They run against the machine's own registry and disks: use a scratch Wine prefix or a throw-away machine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "win32.h"
+
+class ScratchTest : public ::testing::Test {
+ protected:
+  // A fresh folder under the temporary folder; the product key is deleted before and after each test.
+  void SetUp() override;
+  void TearDown() override;
+
+  // The Windows path of relative (backslashes) under the test's folder; the folder itself for "".
+  std::string at(const std::string& relative) const;
+
+  // Creates the parent folders as needed and writes the bytes.
+  void writeFile(const std::string& path, const std::string& bytes) const;
+  void makeFolder(const std::string& path) const;
+  bool exists(const std::string& path) const;
+  // Sets a file's last-access and last-write times, given in local time.
+  void setTimes(const std::string& path, const SYSTEMTIME& accessed, const SYSTEMTIME& modified) const;
+  FILETIME accessTime(const std::string& path) const;
+
+ private:
+  std::string root_;
+};
+
+// Deletes the product key with everything under it; true when it is gone.
+bool DeleteProductKey();
+
+// A local time in whole seconds.
+SYSTEMTIME LocalTime(int year, int month, int day, int hour, int minute, int second);
