@@ -76,6 +76,39 @@
 
 #define SBARS_SIZEGRIP 0x0100
 
+// Additional styles and messages used by the window model, its resources and its tests.
+#define PBS_VERTICAL 0x04
+
+typedef struct {
+  int iLow;
+  int iHigh;
+} PBRANGE, *PPBRANGE;
+
+#define UDS_HORZ 0x0040
+#define UDS_NOTHOUSANDS 0x0080
+#define UDS_HOTTRACK 0x0100
+
+#define LVS_ICON 0x0000
+#define LVS_SMALLICON 0x0002
+#define LVS_LIST 0x0003
+#define LVS_TYPEMASK 0x0003
+#define LVS_SORTASCENDING 0x0010
+#define LVS_SHAREIMAGELISTS 0x0040
+#define LVS_NOLABELWRAP 0x0080
+#define LVS_AUTOARRANGE 0x0100
+#define LVS_EDITLABELS 0x0200
+#define LVS_ALIGNLEFT 0x0800
+#define LVS_NOSCROLL 0x2000
+#define LVS_NOSORTHEADER 0x8000
+#define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
+#define LVIS_CUT 0x0004
+#define LVIS_DROPHILITED 0x0008
+
+#define CCS_TOP 0x0001
+#define CCS_NORESIZE 0x0004
+#define CCS_BOTTOM 0x0003
+#define SBARS_TOOLTIPS 0x0800
+
 typedef struct tagLVITEMA {
   UINT mask;
   int iItem;

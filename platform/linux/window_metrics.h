@@ -1,0 +1,27 @@
+// Screen, system metrics and the geometry rules of windows: non-client frames and dialog units.
+#pragma once
+
+#include "window_model.h"
+
+namespace vq {
+
+// The screen and its work area; the view sets them from the real screen, tests may set their own.
+void SetScreen(const RECT& screen, const RECT& workArea);
+
+// Pixels of frame, caption and edges around a window's client area.
+RECT NonClientInsets(DWORD style, DWORD exStyle);
+// Screen position of a window's client area (lock held).
+POINT ClientOriginLocked(const Window& window);
+// Size of a window's client area (lock held).
+int ClientWidthLocked(const Window& window);
+int ClientHeightLocked(const Window& window);
+
+// Dialog units to pixels for the template font ("MS Sans Serif" 8 point at 96 DPI: base units 6 x 13),
+// rounded to the nearest pixel as the dialog manager's MulDiv does.
+int DialogXToPixels(int x);
+int DialogYToPixels(int y);
+
+const int ComboClosedHeight = 21;  // a drop-down combo box's own height; the template's height is its list's
+const int UpDownWidth = 16;        // an up-down control aligned to its buddy
+
+}  // namespace vq

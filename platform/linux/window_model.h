@@ -1,0 +1,124 @@
+// The window model: every window and control by handle, with its class, text, style and control state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win_commctrl.h"
+
+namespace vq {
+
+// What answers a window's messages: a procedure (registered class or dialog), or the model itself (controls).
+enum class Kind { Frame, Dialog, Button, Edit, Static, ComboBox, ListView, Progress, StatusBar, UpDown };
+
+struct ListRow {
+  std::string text;
+  UINT state = 0;  // LVIS_* bits, with the state image index in bits 12-15
+};
+
+struct ListColumn {
+  std::string text;
+  int width = 0;
+  int format = LVCFMT_LEFT;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  Kind kind = Kind::Frame;
+  std::string className;
+  std::string text;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  int id = 0;
+  HWND parent = nullptr;
+  RECT rect{};  // window rectangle: in the parent's client coordinates, in screen coordinates when top-level
+  std::thread::id thread;  // the thread that created it; its procedure runs only there
+  WNDPROC windowProc = nullptr;
+  DLGPROC dialogProc = nullptr;
+  HICON icon = nullptr;         // the class icon of a registered-class window
+  uint64_t revision = 0;        // model revision of its last visible change
+  bool redraw = true;           // WM_SETREDRAW
+  bool destroying = false;      // DestroyWindow has begun
+  bool minimized = false;
+
+  int check = BST_UNCHECKED;  // buttons
+
+  int low = 0, high = 100, position = 0, step = 10;  // progress bar; up-down: low = lower, high = upper
+  HWND buddy = nullptr;                              // up-down
+
+  int limit = 0x7FFFFFFE;  // edit box: most characters a person may type
+
+  std::vector<std::string> items;  // combo box
+  int selection = -1;
+  int dropHeight = 0;  // combo box: height of the dropped list in pixels
+
+  DWORD listExStyle = 0;  // list view
+  std::vector<ListColumn> columns;
+  std::vector<ListRow> rows;
+};
+
+// Registered-class windows and dialogs answer through a procedure on their own thread; controls through the model.
+inline bool HasProcedure(const Window& window) { return window.kind == Kind::Frame || window.kind == Kind::Dialog; }
+
+// A notification a control owes its parent, delivered after the model's lock is released.
+struct Notification {
+  HWND target = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  bool carriesListView = false;  // lParam is &listView
+  NMLISTVIEW listView{};
+};
+using Notifications = std::vector<Notification>;
+
+// The one lock over every window record.
+std::mutex& ModelLock();
+// The window record for a handle, or null (lock held).
+Window* FindWindowLocked(HWND window);
+// Every live window in creation order (lock held).
+const std::map<uintptr_t, std::unique_ptr<Window>>& AllWindowsLocked();
+// The children of a window in creation order, which is also their tab and group order (lock held).
+std::vector<Window*> ChildrenLocked(HWND parent);
+// The child with a control id (lock held).
+Window* FindChildLocked(HWND parent, int id);
+// Adds a record and gives it a fresh handle (lock held).
+Window* AddWindowLocked(std::unique_ptr<Window> window);
+// Removes a window and all its descendants (lock held).
+void RemoveWindowLocked(HWND window);
+// Marks a window as changed for the view.
+void TouchLocked(Window& window);
+// The window with the keyboard focus, or null (lock held).
+HWND& FocusLocked();
+// Revision of the last change of any window; the view repaints when it moves.
+uint64_t ModelRevision();
+
+// Sends each notification to its target (lock not held).
+void Deliver(Notifications& notifications);
+
+// Handles a message to a control that the model answers itself (lock held).
+LRESULT HandleControlMessageLocked(Window& control, UINT message, WPARAM wParam, LPARAM lParam,
+                                   Notifications& notifications);
+// Sets a control's text and queues the notification Windows sends for it (lock held).
+void SetControlTextLocked(Window& control, const std::string& text, Notifications& notifications);
+// Changes a list row's state bits under a mask and queues LVN_ITEMCHANGED when it changed (lock held).
+void ChangeRowStateLocked(Window& list, int row, UINT state, UINT mask, Notifications& notifications);
+// Reads the up-down position from its buddy's text; false when that text is not a number in range (lock held).
+bool ReadBuddyPositionLocked(Window& upDown);
+// Sets the up-down position, clamped to its range, and its buddy's text (lock held).
+void SetUpDownPositionLocked(Window& upDown, int position, Notifications& notifications);
+// Copies text into a caller's buffer of size bytes, truncated and terminated; returns the characters copied.
+int CopyText(const std::string& text, LPSTR buffer, int size);
+// A person's click on a button: auto check boxes toggle, an auto radio button takes the check from its
+// group, then the parent gets BN_CLICKED (lock held).
+void ClickButtonLocked(Window& button, Notifications& notifications);
+// Queues WM_COMMAND with a notification code from a control to its parent (lock held).
+void NotifyParentLocked(const Window& control, WORD code, Notifications& notifications);
+
+}  // namespace vq
