@@ -227,14 +227,17 @@ LONG HiveSession::keyExists(int64_t key) {
   return result == SQLITE_ROW ? ERROR_SUCCESS : fail(result);
 }
 
-LONG HiveSession::findPath(int64_t from, const std::vector<std::string>& names, int64_t* key) {
+LONG HiveSession::findPath(int64_t from, const std::vector<std::string>& names, int64_t* key,
+                           std::vector<std::string>* spelled) {
   *key = from;
+  if (spelled) spelled->clear();
   for (const std::string& name : names) {
-    Statement find(db_, "SELECT id FROM hkey WHERE parent = ? AND fold = ?");
+    Statement find(db_, "SELECT id, name FROM hkey WHERE parent = ? AND fold = ?");
     int result = find.bind(*key).bind(FoldName(name)).step();
     if (result == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
     if (result != SQLITE_ROW) return fail(result);
     *key = find.number(0);
+    if (spelled) spelled->push_back(find.bytes(1));
   }
   return ERROR_SUCCESS;
 }

@@ -64,8 +64,10 @@ class HiveSession {
 
   // ERROR_SUCCESS when the key still exists, ERROR_KEY_DELETED otherwise.
   LONG keyExists(int64_t key);
-  // Follows subkey names from `from`; ERROR_FILE_NOT_FOUND when one is missing.
-  LONG findPath(int64_t from, const std::vector<std::string>& names, int64_t* key);
+  // Follows subkey names from `from`; ERROR_FILE_NOT_FOUND when one is missing. `spelled`, when given,
+  // receives the names as the hive spells them.
+  LONG findPath(int64_t from, const std::vector<std::string>& names, int64_t* key,
+                std::vector<std::string>* spelled = nullptr);
   // Follows subkey names from `from`, creating the missing keys; `created` tells whether the last was new.
   LONG createPath(int64_t from, const std::vector<std::string>& names, int64_t* key, bool* created);
   // Subkeys in name order ignoring case; subKeyAt answers ERROR_NO_MORE_ITEMS past the last one.

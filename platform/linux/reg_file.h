@@ -1,0 +1,52 @@
+// The .reg text format: reading "REGEDIT4" and "Windows Registry Editor Version 5.00" files into key
+// sections, and writing key sections back as text.
+//
+// Text and bytes: the hive holds ANSI bytes, and this format reads and writes them as UTF-8. A UTF-16LE
+// file (with its BOM) is converted to UTF-8; a UTF-8 file (with or without a BOM) is taken byte for byte.
+// So a key name, value name or string holds the UTF-8 bytes of its text, and the bytes of a string that
+// is not UTF-8 are written back unchanged. hex: and hex(N): data are raw bytes whatever N is (hex(2) and
+// hex(7) data written by other tools as UTF-16 stay UTF-16 bytes). Lines end with LF, CR LF or CR.
+//
+// Syntax read: the header line; [ROOT\KEY] and [-ROOT\KEY]; "name"="string" with the escapes \\ and \";
+// @= for the default value; dword:XXXXXXXX; hex:bb,bb,... and hex(N):bb,... continued over lines that end
+// with a backslash; "name"=- to delete a value; comment lines and comments after a value starting with ";";
+// blank lines. Anything else is refused with its line number.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win_registry.h"
+
+namespace vq {
+
+struct RegFileValue {
+  std::string name;     // "" for the default value (@)
+  bool remove = false;  // "name"=-
+  DWORD type = REG_NONE;
+  std::string data;
+};
+
+struct RegFileKey {
+  HKEY root = nullptr;  // a predefined root key
+  std::string path;     // the names below the root, joined by single backslashes
+  bool remove = false;  // [-ROOT\KEY]: the key and everything below it
+  int line = 0;         // the line of its [ROOT\KEY] header
+  std::vector<RegFileValue> values;
+};
+
+struct RegFileError {
+  int line = 0;
+  std::string what;
+};
+
+// Reads a .reg file's bytes. False, with the line and what is wrong, when it is not a well-formed file.
+bool ReadRegFile(std::string_view bytes, std::vector<RegFileKey>* keys, RegFileError* error);
+
+// Writes key sections as a "Windows Registry Editor Version 5.00" file in UTF-8. A string value is written
+// as "text" when it is one terminated string without line breaks, otherwise as hex(1):. False, saying why,
+// when a name holds a line break, which the format cannot carry.
+bool WriteRegFile(const std::vector<RegFileKey>& keys, std::string* text, std::string* problem);
+
+}  // namespace vq
