@@ -3,6 +3,7 @@
 
 #include "config/configuration.h"
 #include "config/text_copy.h"
+#include "engine/join_path.h"
 #include "engine/walk.h"
 #include "ui/handles.h"
 #include "ui/option_states.h"
@@ -82,17 +83,6 @@ DWORD WINAPI CleaningThread(LPVOID job) {
   return 0;
 }
 
-// Builds folder, a backslash unless one ends it, then name, in a MAX_PATH buffer. False when it does not fit.
-static bool JoinFolderName(char* dir, const char* folder, const char* name) {
-  size_t length = strlen(folder);
-  if (length + 1 >= MAX_PATH) return false;
-  memcpy(dir, folder, length + 1);
-  PathAddBackslashA(dir);
-  if (strlen(dir) + strlen(name) >= MAX_PATH) return false;
-  strcat(dir, name);
-  return true;
-}
-
 bool RunRequest(CleanRequest* job) {
   char dir[MAX_PATH];
   for (LONG i = 0; i < job->entryCount; i++) {
@@ -101,7 +91,8 @@ bool RunRequest(CleanRequest* job) {
     // registered, so such an entry is passed over.
     if (!(job->entries[i].flags & PathSelected) || path[0] == '\0') continue;
     for (LONG j = 0; j < job->folderNameCount; j++) {
-      if (!JoinFolderName(dir, path, job->folderNames[j])) continue;
+      // A folder and name that do not fit a path together are left alone.
+      if (!JoinPath(dir, path, job->folderNames[j])) continue;
       CleanFolder(dir);
       if (IsFolderEmpty(dir)) {
         RemoveDirectoryA(dir);
