@@ -1,0 +1,97 @@
+// Win32 attribute bits, times and sizes of Linux directory entries, and GetFileAttributesA.
+#include "file_attributes.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "file_time.h"
+#include "path_map.h"
+
+namespace vq {
+namespace {
+
+constexpr unsigned StatMask = STATX_BASIC_STATS | STATX_BTIME;
+
+// The effective user and its groups, kept per thread and read again when the effective user changes.
+struct UserIdentity {
+  uid_t user = static_cast<uid_t>(-1);
+  std::vector<gid_t> groups;
+};
+
+const UserIdentity& CurrentUser() {
+  thread_local UserIdentity identity;
+  const uid_t user = geteuid();
+  if (identity.user != user) {
+    identity.user = user;
+    identity.groups.assign(1, getegid());
+    int count = getgroups(0, nullptr);
+    if (count > 0) {
+      std::vector<gid_t> more(static_cast<size_t>(count));
+      count = getgroups(count, more.data());
+      if (count > 0) identity.groups.insert(identity.groups.end(), more.begin(), more.begin() + count);
+    }
+  }
+  return identity;
+}
+
+bool WritableByUserClass(const struct statx& info) {
+  const UserIdentity& user = CurrentUser();
+  if (info.stx_uid == user.user) return info.stx_mode & S_IWUSR;
+  if (std::find(user.groups.begin(), user.groups.end(), info.stx_gid) != user.groups.end())
+    return info.stx_mode & S_IWGRP;
+  return info.stx_mode & S_IWOTH;
+}
+
+FILETIME FileTimeOf(const struct statx_timestamp& stamp) { return FileTimeFromUnix(stamp.tv_sec, stamp.tv_nsec); }
+
+}  // namespace
+
+bool StatEntry(int folder, const char* name, struct statx* info, int extraFlags) {
+  return statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | extraFlags, StatMask, info) == 0;
+}
+
+uint64_t DeviceOf(const struct statx& info) {
+  return (static_cast<uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+}
+
+DWORD AttributesOf(const struct statx& info, const char* name, bool mountPoint) {
+  if (S_ISLNK(info.stx_mode) || mountPoint) return FILE_ATTRIBUTE_REPARSE_POINT;
+  if (!S_ISDIR(info.stx_mode) && !S_ISREG(info.stx_mode)) return FILE_ATTRIBUTE_DEVICE;
+  DWORD attributes = S_ISDIR(info.stx_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (!WritableByUserClass(info)) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (name[0] == '.' && strcmp(name, ".") != 0 && strcmp(name, "..") != 0) attributes |= FILE_ATTRIBUTE_HIDDEN;
+  return attributes;
+}
+
+void FillFindData(const struct statx& info, DWORD attributes, WIN32_FIND_DATAA* findData) {
+  findData->dwFileAttributes = attributes;
+  findData->ftCreationTime = FileTimeOf((info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_ctime);
+  findData->ftLastAccessTime = FileTimeOf(info.stx_atime);
+  findData->ftLastWriteTime = FileTimeOf(info.stx_mtime);
+  findData->nFileSizeHigh = static_cast<DWORD>(info.stx_size >> 32);
+  findData->nFileSizeLow = static_cast<DWORD>(info.stx_size);
+  findData->dwReserved0 = 0;
+  findData->dwReserved1 = 0;
+  findData->cAlternateFileName[0] = '\0';
+}
+
+}  // namespace vq
+
+// A mount point is recognised by the kernel's mount-root mark; a drive's own root is never one.
+DWORD GetFileAttributesA(LPCSTR path) {
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  vq::OnLinuxPath(path, [&](const std::string& linuxPath) {
+    struct statx info;
+    if (!vq::StatEntry(AT_FDCWD, linuxPath.c_str(), &info)) return false;
+    const bool driveRoot = linuxPath.back() == '/';
+    const bool mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                           (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) && !driveRoot;
+    const char* name = strrchr(linuxPath.c_str(), '/') + 1;
+    attributes = vq::AttributesOf(info, driveRoot ? "" : name, mountRoot);
+    return true;
+  });
+  return attributes;
+}

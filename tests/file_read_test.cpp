@@ -1,0 +1,171 @@
+// CreateFileA / ReadFile / SetFileTime / CloseHandle: the header read, which keeps access times and never
+// follows a link.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "win32.h"
+#include "support/other_user.h"
+#include "support/sandbox.h"
+
+namespace {
+
+class FileReadTest : public SandboxTest {
+ protected:
+  static constexpr DWORD HeaderAccess = GENERIC_READ | FILE_WRITE_ATTRIBUTES;
+  HANDLE OpenHeader(const char* path, DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT) {
+    return CreateFileA(path, HeaderAccess, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
+  }
+  std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++) bytes[i] = static_cast<char>(i * 7 + 3);
+    return bytes;
+  }
+  timespec AccessTime(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_atim;
+  }
+};
+
+TEST_F(FileReadTest, ReadsTheFirstBytesAndShortFilesToTheirEnd) {
+  writeFile(onDriveD("Data\\long.dat"), Pattern(4000));
+  writeFile(onDriveD("Data\\SHORT.DAT"), Pattern(1523));
+  char buffer[1524];
+  DWORD read = 0;
+
+  HANDLE file = OpenHeader("D:\\Data\\long.dat");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(read, 1524u);
+  EXPECT_EQ(std::string(buffer, read), Pattern(1524));
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_FALSE(CloseHandle(file)) << "closed twice";
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+
+  file = OpenHeader("D:\\Data\\short.dat");  // other case: found through the case-insensitive match
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(read, 1523u);
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(read, 0u) << "at the end";
+  EXPECT_TRUE(CloseHandle(file));
+}
+
+TEST_F(FileReadTest, TheReadKeepsTheAccessTime) {
+  const std::string path = onDriveD("Data\\old.dat");
+  writeFile(path, Pattern(2000));
+  // An access time older than the last write: a plain read would update it even under relatime.
+  const timespec old[2] = {{978307200, 0}, {UTIME_OMIT, UTIME_OMIT}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+
+  HANDLE file = OpenHeader("D:\\Data\\old.dat");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const FILETIME keep = {0xFFFFFFFF, 0xFFFFFFFF};
+  EXPECT_TRUE(SetFileTime(file, nullptr, &keep, nullptr)) << "the Win32 way to keep the access time";
+  char buffer[1524];
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(read, 1524u);
+  CloseHandle(file);
+  EXPECT_EQ(AccessTime(path).tv_sec, 978307200);
+
+  // Control: the same read through the C library does move it, so the check above can fail.
+  FILE* plain = fopen(path.c_str(), "rb");
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(fread(buffer, sizeof buffer, 1, plain), 1u);
+  fclose(plain);
+  EXPECT_NE(AccessTime(path).tv_sec, 978307200);
+}
+
+TEST_F(FileReadTest, SetFileTimeSetsTheTimesGiven) {
+  const std::string path = onDriveD("Data\\timed.dat");
+  writeFile(path, "x");
+  HANDLE file = OpenHeader("D:\\Data\\timed.dat");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  // 2001-01-01 00:00:00 UTC and 2002-02-02 02:02:02.5 UTC.
+  const SYSTEMTIME accessAt = {2001, 1, 0, 1, 0, 0, 0, 0}, writeAt = {2002, 2, 0, 2, 2, 2, 2, 500};
+  FILETIME access, write;
+  ASSERT_TRUE(SystemTimeToFileTime(&accessAt, &access));
+  ASSERT_TRUE(SystemTimeToFileTime(&writeAt, &write));
+  EXPECT_TRUE(SetFileTime(file, nullptr, &access, &write));
+  CloseHandle(file);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 978307200);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1012615322);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 500000000);
+
+  file = CreateFileA("D:\\Data\\timed.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(SetFileTime(file, nullptr, &access, &write)) << "opened without FILE_WRITE_ATTRIBUTES";
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  CloseHandle(file);
+}
+
+TEST_F(FileReadTest, ALinkIsNotFollowedWhenAskedAndOpenFailuresAreReported) {
+  writeFile(onDriveD("Data\\target.dat"), Pattern(1524));
+  std::filesystem::create_symlink(onDriveD("Data\\target.dat"), onDriveD("Data\\link.dat"));
+  ASSERT_EQ(mkfifo(onDriveD("Data\\fifo").c_str(), 0644), 0);
+
+  EXPECT_EQ(OpenHeader("D:\\Data\\link.dat"), INVALID_HANDLE_VALUE) << "link with FILE_FLAG_OPEN_REPARSE_POINT";
+  EXPECT_NE(GetLastError(), (DWORD)ERROR_SUCCESS);
+  HANDLE followed = OpenHeader("D:\\Data\\link.dat", 0);
+  EXPECT_NE(followed, INVALID_HANDLE_VALUE) << "without the flag the link is followed";
+  CloseHandle(followed);
+
+  // A FIFO opens at once (no writer is waited for) and reads nothing.
+  HANDLE fifo = OpenHeader("D:\\Data\\fifo");
+  ASSERT_NE(fifo, INVALID_HANDLE_VALUE);
+  char buffer[16];
+  DWORD read = 99;
+  ReadFile(fifo, buffer, sizeof buffer, &read, nullptr);
+  EXPECT_EQ(read, 0u);
+  CloseHandle(fifo);
+
+  struct Case {
+    const char* name;
+    const char* path;
+    DWORD access, creation, error;
+  } cases[] = {
+      {"missing file", "D:\\Data\\missing.dat", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {"missing folder", "D:\\Gone\\target.dat", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+      {"creating", "D:\\Data\\new.dat", GENERIC_READ, CREATE_NEW, ERROR_INVALID_PARAMETER},
+      {"writing", "D:\\Data\\target.dat", GENERIC_WRITE, OPEN_EXISTING, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(CreateFileA(c.path, c.access, 0, nullptr, c.creation, 0, nullptr), INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+  EXPECT_FALSE(exists(onDriveD("Data\\new.dat")));
+  DWORD read2;
+  EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, buffer, 1, &read2, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+}
+
+// O_NOATIME is refused for files the user does not own; the read then goes ahead without it.
+TEST_F(FileReadTest, AFileOfAnotherOwnerIsStillRead) {
+  for (const std::string& folder : {root(), prefix(), prefix() + "/dosdevices", root() + "/d"})
+    chmod(folder.c_str(), 0755);
+  writeFile(onDriveD("Shared\\theirs.dat"), Pattern(1524));
+  chmod(onDriveD("Shared").c_str(), 0755);
+  chmod(onDriveD("Shared\\theirs.dat").c_str(), 0644);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  EXPECT_EQ(RunAsOtherUser([] {
+              HANDLE file = CreateFileA("D:\\Shared\\theirs.dat", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+              if (file == INVALID_HANDLE_VALUE) return 100 + (int)GetLastError();
+              char buffer[1524];
+              DWORD read = 0;
+              BOOL ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+              CloseHandle(file);
+              return ok && read == 1524 ? 0 : 1;
+            }),
+            0);
+}
+
+}  // namespace

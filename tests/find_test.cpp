@@ -1,0 +1,214 @@
+// FindFirstFileA / FindNextFileA / FindClose over real folders: order, attribute bits, times, sizes, errors.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "win32.h"
+#include "support/other_user.h"
+#include "support/sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FindTest : public SandboxTest {
+ protected:
+  // Every entry of `pattern` by name, in the order given; fails the test when the search does not end with
+  // ERROR_NO_MORE_FILES.
+  std::vector<WIN32_FIND_DATAA> Search(const char* pattern) {
+    std::vector<WIN32_FIND_DATAA> entries;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern, &data);
+    if (search == INVALID_HANDLE_VALUE) {
+      ADD_FAILURE() << pattern << ": error " << GetLastError();
+      return entries;
+    }
+    do entries.push_back(data);
+    while (FindNextFileA(search, &data));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_MORE_FILES) << pattern;
+    EXPECT_FALSE(FindNextFileA(search, &data)) << "a finished search stays finished";
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(search));
+    return entries;
+  }
+
+  std::map<std::string, DWORD> AttributesByName(const char* pattern) {
+    std::map<std::string, DWORD> found;
+    for (const auto& entry : Search(pattern)) found[entry.cFileName] = entry.dwFileAttributes;
+    return found;
+  }
+};
+
+TEST_F(FindTest, AnEmptyFolderHoldsOnlyDotAndDotDot) {
+  makeFolder(onDriveD("Empty"));
+  for (const char* pattern : {"D:\\Empty\\*.*", "D:\\Empty\\*", "d:/empty/*.*"}) {
+    auto entries = Search(pattern);
+    ASSERT_EQ(entries.size(), 2u) << pattern;
+    EXPECT_STREQ(entries[0].cFileName, ".") << pattern;
+    EXPECT_STREQ(entries[1].cFileName, "..") << pattern;
+    EXPECT_EQ(entries[0].dwFileAttributes, (DWORD)FILE_ATTRIBUTE_DIRECTORY) << pattern;
+    EXPECT_EQ(entries[1].dwFileAttributes, (DWORD)FILE_ATTRIBUTE_DIRECTORY) << pattern;
+  }
+}
+
+TEST_F(FindTest, DotsComeFirstAndEveryEntryOnce) {
+  for (int i = 0; i < 300; i++) writeFile(onDriveD("Many\\f" + std::to_string(i)), "");
+  auto entries = Search("D:\\Many\\*.*");
+  ASSERT_EQ(entries.size(), 302u);
+  EXPECT_STREQ(entries[0].cFileName, ".");
+  EXPECT_STREQ(entries[1].cFileName, "..");
+  std::map<std::string, int> seen;
+  for (size_t i = 2; i < entries.size(); i++) seen[entries[i].cFileName]++;
+  EXPECT_EQ(seen.size(), 300u);
+  for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+}
+
+TEST_F(FindTest, AttributeBitsOfEachKindOfEntry) {
+  writeFile(onDriveD("Kinds\\file"), "x");
+  makeFolder(onDriveD("Kinds\\folder"));
+  writeFile(onDriveD("Kinds\\readonly"), "x");
+  chmod(onDriveD("Kinds\\readonly").c_str(), 0444);
+  makeFolder(onDriveD("Kinds\\readonlyfolder"));
+  chmod(onDriveD("Kinds\\readonlyfolder").c_str(), 0555);
+  writeFile(onDriveD("Kinds\\.hidden"), "x");
+  makeFolder(onDriveD("Kinds\\.hiddenfolder"));
+  fs::create_symlink(onDriveD("Kinds\\file"), onDriveD("Kinds\\linktofile"));
+  fs::create_directory_symlink(root() + "/data", onDriveD("Kinds\\linktofolder"));
+  fs::create_symlink(root() + "/nothing", onDriveD("Kinds\\dangling"));
+  fs::create_symlink(onDriveD("Kinds\\.hidden"), onDriveD("Kinds\\.hiddenlink"));
+  ASSERT_EQ(mkfifo(onDriveD("Kinds\\fifo").c_str(), 0644), 0);
+
+  struct Case {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {
+      {"file", FILE_ATTRIBUTE_ARCHIVE},
+      {"folder", FILE_ATTRIBUTE_DIRECTORY},
+      {"readonly", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY},
+      {"readonlyfolder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY},
+      {".hidden", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
+      {".hiddenfolder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+      {"linktofile", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"linktofolder", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"dangling", FILE_ATTRIBUTE_REPARSE_POINT},
+      {".hiddenlink", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"fifo", FILE_ATTRIBUTE_DEVICE},
+  };
+  auto found = AttributesByName("D:\\Kinds\\*.*");
+  EXPECT_EQ(found.size(), std::size(cases) + 2);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(found.count(c.name)) << c.name;
+    EXPECT_EQ(found[c.name], c.attributes) << c.name;
+    EXPECT_EQ(GetFileAttributesA(("D:\\Kinds\\" + std::string(c.name)).c_str()), c.attributes) << c.name;
+  }
+}
+
+// Another file system mounted inside a folder is a reparse point, like a link. Needs the right to mount
+// (root in the test machine); skipped otherwise.
+TEST_F(FindTest, AMountPointIsOnlyAReparsePoint) {
+  makeFolder(onDriveD("Mounts\\tmpfs"));
+  makeFolder(onDriveD("Mounts\\bound"));
+  makeFolder(root() + "/elsewhere");
+  if (mount("vqtest", onDriveD("Mounts\\tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+  ASSERT_EQ(mount((root() + "/elsewhere").c_str(), onDriveD("Mounts\\bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+  auto found = AttributesByName("D:\\Mounts\\*.*");
+  auto mountedView = AttributesByName("D:\\Mounts\\tmpfs\\*.*");
+  umount(onDriveD("Mounts\\tmpfs").c_str());
+  umount(onDriveD("Mounts\\bound").c_str());
+  EXPECT_EQ(found["tmpfs"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "another file system";
+  EXPECT_EQ(found["bound"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "a bind mount of the same file system";
+  EXPECT_EQ(mountedView.size(), 2u) << "the mount's own root lists normally";
+  EXPECT_EQ(mountedView["."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(mountedView[".."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(FindTest, TimesAndSizeComeFromTheFile) {
+  const std::string path = onDriveD("Timed\\big.dat");
+  writeFile(path, "");
+  ASSERT_EQ(truncate(path.c_str(), (5LL << 32) + 7), 0);  // sparse: no disk space used
+  // 2021-03-04 05:06:07.890123400 UTC (a Thursday) and 1999-12-31 23:59:59.000000100 UTC (a Friday).
+  const timespec times[2] = {{1614834367, 890123400}, {946684799, 100}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  auto entries = Search("D:\\Timed\\*.*");
+  ASSERT_EQ(entries.size(), 3u);
+  const WIN32_FIND_DATAA& entry = entries[2];
+  EXPECT_EQ(entry.nFileSizeHigh, 5u);
+  EXPECT_EQ(entry.nFileSizeLow, 7u);
+
+  SYSTEMTIME accessed, written;
+  ASSERT_TRUE(FileTimeToSystemTime(&entry.ftLastAccessTime, &accessed));
+  ASSERT_TRUE(FileTimeToSystemTime(&entry.ftLastWriteTime, &written));
+  const SYSTEMTIME expectAccessed = {2021, 3, 4, 4, 5, 6, 7, 890}, expectWritten = {1999, 12, 5, 31, 23, 59, 59, 0};
+  EXPECT_EQ(memcmp(&accessed, &expectAccessed, sizeof accessed), 0) << "access time";
+  EXPECT_EQ(memcmp(&written, &expectWritten, sizeof written), 0) << "write time";
+  // The 100 ns units survive: 1614834367.8901234 s after 1970 is 132593079678901234 units after 1601.
+  EXPECT_EQ(((uint64_t)entry.ftLastAccessTime.dwHighDateTime << 32) | entry.ftLastAccessTime.dwLowDateTime,
+            132593079678901234ULL);
+  EXPECT_EQ(((uint64_t)entry.ftLastWriteTime.dwHighDateTime << 32) | entry.ftLastWriteTime.dwLowDateTime,
+            125911583990000001ULL);
+  // Creation is the birth time (or the change time): set by the file system, not by utimensat.
+  EXPECT_GT(CompareFileTime(&entry.ftCreationTime, &entry.ftLastAccessTime), 0);
+}
+
+TEST_F(FindTest, ErrorsOfTheFirstCall) {
+  writeFile(onDriveD("Data\\file"), "x");
+  struct Case {
+    const char* pattern;
+    DWORD error;
+  } cases[] = {
+      {"D:\\Missing\\*.*", ERROR_PATH_NOT_FOUND},
+      {"D:\\Missing\\Deeper\\*.*", ERROR_PATH_NOT_FOUND},
+      {"D:\\Data\\file\\*.*", ERROR_PATH_NOT_FOUND},
+      {"Q:\\Data\\*.*", ERROR_PATH_NOT_FOUND},
+      {"D:\\Data\\*.dat", ERROR_INVALID_PARAMETER},
+      {"D:\\Data\\file", ERROR_INVALID_PARAMETER},
+      {nullptr, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    WIN32_FIND_DATAA data;
+    SetLastError(0);
+    EXPECT_EQ(FindFirstFileA(c.pattern, &data), INVALID_HANDLE_VALUE) << (c.pattern ? c.pattern : "null");
+    EXPECT_EQ(GetLastError(), c.error) << (c.pattern ? c.pattern : "null");
+  }
+  const std::string tooLong = "D:\\" + std::string(253, 'x') + "\\*.*";
+  WIN32_FIND_DATAA data;
+  EXPECT_EQ(FindFirstFileA(tooLong.c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_FALSE(FindNextFileA(INVALID_HANDLE_VALUE, &data));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(FindClose(nullptr));
+}
+
+// Permissions are checked as an unprivileged user (root reads every folder): a folder the user may not
+// read fails with ERROR_ACCESS_DENIED, and the read-only mark follows the user's class of permission bits.
+TEST_F(FindTest, PermissionsAsAnotherUser) {
+  for (const std::string& folder : {root(), prefix(), prefix() + "/dosdevices", root() + "/d"})
+    chmod(folder.c_str(), 0755);
+  makeFolder(onDriveD("Locked"));
+  chmod(onDriveD("Locked").c_str(), 0700);
+  writeFile(onDriveD("Open\\others-may-write"), "x");
+  chmod(onDriveD("Open\\others-may-write").c_str(), 0646);
+  writeFile(onDriveD("Open\\owner-only"), "x");
+  chmod(onDriveD("Open\\owner-only").c_str(), 0644);
+  chmod(onDriveD("Open").c_str(), 0755);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+
+  EXPECT_EQ(RunAsOtherUser([] {
+              WIN32_FIND_DATAA data;
+              return FindFirstFileA("D:\\Locked\\*.*", &data) == INVALID_HANDLE_VALUE ? (int)GetLastError() : 0;
+            }),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RunAsOtherUser([] { return (int)GetFileAttributesA("D:\\Open\\others-may-write"); }),
+            FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(RunAsOtherUser([] { return (int)GetFileAttributesA("D:\\Open\\owner-only"); }),
+            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace

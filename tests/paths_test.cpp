@@ -1,0 +1,88 @@
+// Windows paths on the prefix's drive map: drives, separators, letter case, length limit, and the shell's
+// PathFileExistsA over them.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "win32.h"
+#include "support/sandbox.h"
+
+namespace {
+
+class PathsTest : public SandboxTest {};
+
+// Every case looks at the path with GetFileAttributesA: the attributes it finds, or the error.
+TEST_F(PathsTest, WindowsPathsReachTheRightLinuxEntry) {
+  writeFile(onDriveD("Data\\Work\\File.dat"), "x");
+  makeFolder(onDriveD("Data\\Work\\TWIN"));
+  writeFile(onDriveD("Data\\Work\\Twin"), "x");
+  // A path of exactly MAX_PATH - 1 characters is accepted; one more character is not, even though the
+  // Linux file exists.
+  const std::string longFolder = "Data\\" + std::string(120, 'f');
+  const std::string fits = "D:\\" + longFolder + "\\" + std::string(259 - 3 - longFolder.size() - 1, 'n');
+  const std::string tooLong = fits + "n";
+  writeFile(onDriveD(fits.substr(3)), "x");
+  writeFile(onDriveD(tooLong.substr(3)), "x");
+  ASSERT_EQ(fits.size(), 259u);
+  const std::string viaZ = "Z:" + std::string(onDriveD("Data\\Work\\File.dat"));
+
+  struct Case {
+    const char* name;
+    std::string path;
+    DWORD attributes;  // INVALID_FILE_ATTRIBUTES when `error` is expected
+    DWORD error;
+  } cases[] = {
+      {"exact spelling", "D:\\Data\\Work\\File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"other case in every component", "d:\\DATA\\work\\FILE.DAT", FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"other case in the last component only", "D:\\Data\\Work\\file.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"forward slashes", "D:/Data/Work/File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"doubled separators", "D:\\\\Data\\\\Work\\File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"dot and dot-dot folded", "D:\\Data\\.\\Nowhere\\..\\Work\\File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"dot-dot stops at the drive root", "D:\\..\\..\\Data\\Work\\File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"drive root", "D:\\", FILE_ATTRIBUTE_DIRECTORY, 0},
+      {"drive without separator", "D:", FILE_ATTRIBUTE_DIRECTORY, 0},
+      {"folder with trailing separator", "D:\\Data\\Work\\", FILE_ATTRIBUTE_DIRECTORY, 0},
+      {"names differing only in case: the smallest wins", "D:\\Data\\Work\\twin", FILE_ATTRIBUTE_DIRECTORY, 0},
+      {"exact spelling wins over a case twin", "D:\\Data\\Work\\Twin", FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"missing file", "D:\\Data\\Work\\Missing.dat", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+      {"missing folder on the way", "D:\\Data\\Gone\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+      {"a file used as a folder", "D:\\Data\\Work\\File.dat\\x", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+      {"longest path", fits, FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"MAX_PATH characters", tooLong, INVALID_FILE_ATTRIBUTES, ERROR_FILENAME_EXCED_RANGE},
+      {"no drive", "\\Data\\Work\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+      {"relative", "Data\\Work\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+      {"drive-relative", "D:Data\\Work\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+      {"network path", "\\\\server\\share\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+      {"unmapped drive", "Q:\\Data\\Work\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+      {"z: is / without a link", viaZ, FILE_ATTRIBUTE_ARCHIVE, 0},
+      {"empty", "", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributesA(c.path.c_str()), c.attributes) << c.name;
+    if (c.attributes == INVALID_FILE_ATTRIBUTES) {
+      EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+    EXPECT_EQ(PathFileExistsA(c.path.c_str()), c.attributes != INVALID_FILE_ATTRIBUTES) << c.name;
+  }
+}
+
+TEST_F(PathsTest, AZLinkInThePrefixReplacesTheDefault) {
+  makeFolder(root() + "/zroot/inside");
+  std::filesystem::create_directory_symlink(root() + "/zroot", prefix() + "/dosdevices/z:");
+  EXPECT_EQ(GetFileAttributesA("Z:\\Inside"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesA(("Z:" + root() + "/zroot/inside").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(PathsTest, PathFileExistsCountsLinksThemselves) {
+  std::filesystem::create_symlink(root() + "/nowhere", onDriveD("Dangling"));
+  std::filesystem::create_symlink(root() + "/d", onDriveD("ToDrive"));
+  EXPECT_TRUE(PathFileExistsA("D:\\Dangling"));
+  EXPECT_EQ(GetFileAttributesA("D:\\ToDrive"), (DWORD)FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_FALSE(PathFileExistsA(nullptr));
+}
+
+}  // namespace
