@@ -73,6 +73,11 @@ bool DeleteProductKey() {
   return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
+bool RunningUnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 SYSTEMTIME LocalTime(int year, int month, int day, int hour, int minute, int second) {
   SYSTEMTIME time = {};
   time.wYear = (WORD)year;

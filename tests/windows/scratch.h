@@ -32,5 +32,8 @@ class ScratchTest : public ::testing::Test {
 // Deletes the product key with everything under it; true when it is gone.
 bool DeleteProductKey();
 
+// True when the program runs under Wine rather than Windows (Wine's ntdll exports wine_get_version).
+bool RunningUnderWine();
+
 // A local time in whole seconds.
 SYSTEMTIME LocalTime(int year, int month, int day, int hour, int minute, int second);

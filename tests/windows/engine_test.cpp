@@ -1,0 +1,272 @@
+// The cleaning walk and run on the machine's own file system (under Wine: the prefix's drive C:), with real
+// common controls for the progress bar and the status bar, and the run's upkeep of the real product key.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "config/configuration.h"
+#include "config/request.h"
+#include "engine/recognition.h"
+#include "engine/run.h"
+#include "engine/walk.h"
+#include "scratch.h"
+#include "support/hive_fixture.h"
+#include "ui/handles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A data file's header: identification at offset 256 and version at offset 768, each ended by a NUL.
+std::string DataFileBytes(const char* identification, const char* version, size_t size = 2048) {
+  std::string bytes(std::max<size_t>(size, HeaderSize), 'x');
+  memcpy(&bytes[IdentificationOffset], identification, strlen(identification) + 1);
+  memcpy(&bytes[VersionOffset], version, strlen(version) + 1);
+  bytes.resize(size);
+  return bytes;
+}
+
+// Waits for a thread while dispatching what is sent to this thread's windows, as the UI thread's message loop
+// does during a run: the worker's updates of the bars are carried out by the thread that owns them.
+bool WaitDispatching(HANDLE thread, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= milliseconds) return false;
+    DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0) return true;
+    if (woken != WAIT_OBJECT_0 + 1) return false;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+}
+
+const SYSTEMTIME Reference = LocalTime(2024, 5, 31, 12, 0, 0);
+const SYSTEMTIME Old = LocalTime(2024, 1, 15, 8, 0, 0);
+const SYSTEMTIME Recent = LocalTime(2024, 5, 30, 8, 0, 0);
+
+class EngineTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+    ASSERT_TRUE(InitCommonControlsEx(&controls));
+    ProgressBar = CreateWindowExA(0, PROGRESS_CLASSA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
+    StatusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(ProgressBar, nullptr);
+    ASSERT_NE(StatusBar, nullptr);
+    static char identification[] = "VELMORA-Q DATA";
+    static char installed[] = "7.2.0";
+    static char installed2[] = "7.1.4";
+    static char* versions[] = {installed, installed2, nullptr};
+    FileIdentification = identification;
+    InstalledVersions = versions;
+    CurrentRequest = {};
+    job = CleanRequest{};
+    job.months = 3;
+    job.days = 10;
+    job.reference = Reference;
+    ActiveJob = &job;
+    StopRequested = 0;
+    UseRecycleBin = 0;
+  }
+  void TearDown() override {
+    DestroyWindow(ProgressBar);
+    DestroyWindow(StatusBar);
+    ProgressBar = StatusBar = nullptr;
+    FileIdentification = nullptr;
+    InstalledVersions = nullptr;
+    free(CurrentRequest.entries);
+    CurrentRequest = {};
+    ActiveJob = nullptr;
+    ScratchTest::TearDown();
+  }
+
+  void dataFile(const std::string& relative, const char* version, const SYSTEMTIME& accessed,
+                const SYSTEMTIME& modified, size_t size = 2048) const {
+    writeFile(at(relative), DataFileBytes("VELMORA-Q DATA", version, size));
+    setTimes(at(relative), accessed, modified);
+  }
+  // Registers folders in CurrentRequest, as loading does.
+  void registerFolders(const std::vector<std::string>& paths) {
+    free(CurrentRequest.entries);
+    CurrentRequest.entries = (PathEntry*)calloc(paths.size() + 1, sizeof(PathEntry));
+    for (size_t i = 0; i < paths.size(); i++) {
+      strcpy(CurrentRequest.entries[i].path, paths[i].c_str());
+      CurrentRequest.entries[i].flags = PathSelected;
+    }
+    CurrentRequest.entryCount = (LONG)paths.size();
+  }
+  std::string statusText() const {
+    char text[MAX_PATH + 20] = {};
+    GetWindowTextA(StatusBar, text, sizeof text);
+    return text;
+  }
+  // Every file and folder under relative, as paths relative to it, folders ending in "\".
+  std::set<std::string> treeOf(const std::string& relative) const {
+    std::set<std::string> result;
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(at(relative), ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored))
+      result.insert(fs::relative(it->path(), at(relative)).string() + (it->is_directory() ? "\\" : ""));
+    return result;
+  }
+
+  CleanRequest job;
+};
+
+TEST_F(EngineTest, EachRuleDeletesTheDataFilesItSelects) {
+  struct Case {
+    const char* name;
+    CleanMode mode;
+    AgeUnit unit;
+    std::set<std::string> deleted;
+  } cases[] = {
+      {"all files", AllFiles, Months,
+       {"current.dat", "OLD-VERSION.DAT", "accessed-long-ago.dat", "modified-long-ago.dat"}},
+      {"not accessed for 3 months", NotAccessed, Months, {"current.dat", "accessed-long-ago.dat"}},
+      {"not modified for 10 days", NotModified, Days, {"current.dat", "modified-long-ago.dat"}},
+      {"previous version", PreviousVersion, Months, {"OLD-VERSION.DAT"}},
+  };
+  for (const Case& c : cases) {
+    std::string folder = std::string("Data\\Work\\") + c.name + "\\";
+    dataFile(folder + "current.dat", "7.2.0", Old, Old);
+    // A name in capitals is listed in lower case and still names the file.
+    dataFile(folder + "OLD-VERSION.DAT", "6.0.0", Recent, Recent);
+    dataFile(folder + "accessed-long-ago.dat", "7.1.4", Old, Recent);
+    dataFile(folder + "modified-long-ago.dat", "7.2.0", Recent, Old);
+    // Not data files, however old: no identification, and a header one byte short.
+    writeFile(at(folder + "notes.txt"), std::string(4096, 'n'));
+    setTimes(at(folder + "notes.txt"), Old, Old);
+    dataFile(folder + "short.dat", "6.0.0", Old, Old, HeaderSize - 1);
+    std::set<std::string> before = treeOf(folder);
+
+    SetRequestMode(job, c.mode);
+    SetRequestUnit(job, c.unit);
+    EXPECT_TRUE(CleanFolder(at(folder.substr(0, folder.size() - 1)).c_str())) << c.name;
+
+    std::set<std::string> expected;
+    for (const std::string& name : before)
+      if (!c.deleted.count(name)) expected.insert(name);
+    EXPECT_EQ(treeOf(folder), expected) << c.name;
+  }
+}
+
+// Emptied sub-folders go unless registered; folders keeping other files stay. The progress bar holds the range
+// of the last folder entered and the status bar shows that folder.
+TEST_F(EngineTest, SubFoldersAndBars) {
+  registerFolders({at(""), at("work\\NESTED")});
+  makeFolder(at("Work\\Nested"));
+  makeFolder(at("Work\\Empty"));
+  dataFile("Work\\Deep\\Er\\a.dat", "7.2.0", Old, Old);
+  dataFile("Work\\Kept\\a.dat", "7.2.0", Old, Old);
+  writeFile(at("Work\\Kept\\other.bin"), std::string(3000, '\0'));
+  writeFile(at("Work\\Last\\b.txt"), "b");
+  writeFile(at("Work\\Last\\c.txt"), "c");
+  SendMessageA(ProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 0));
+
+  EXPECT_TRUE(CleanFolder(at("Work").c_str()));
+
+  EXPECT_EQ(treeOf("Work"), (std::set<std::string>{"Kept\\", "Kept\\other.bin", "Last\\", "Last\\b.txt",
+                                                   "Last\\c.txt", "Nested\\"}));
+  // Entries are listed in the file system's order: the last folder entered is the last in that order.
+  std::string last;
+  for (const auto& entry : fs::directory_iterator(at("Work")))
+    if (entry.is_directory()) last = entry.path().filename().string();
+  EXPECT_EQ(statusText(), at("Work\\") + last);
+  PBRANGE range = {};
+  SendMessageA(ProgressBar, PBM_GETRANGE, FALSE, (LPARAM)&range);
+  EXPECT_EQ(range.iLow, 0);
+  EXPECT_EQ(range.iHigh, last == "Last" ? 2 : 0) << last;
+}
+
+// Reading a header must not move the file's last-access time: the "not accessed" rule depends on it. The read
+// asks for that with an access time of all ones on its handle, which Wine does not honour.
+TEST_F(EngineTest, ReadingAHeaderKeepsTheAccessTime) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine ignores SetFileTime's all-ones access time";
+  dataFile("a.dat", "7.2.0", Old, Old);
+  FILETIME before = accessTime(at("a.dat"));
+  EXPECT_TRUE(IsProductDataFile(at("a.dat").c_str()));
+  EXPECT_FALSE(IsPreviousVersionFile(at("a.dat").c_str()));
+  FILETIME after = accessTime(at("a.dat"));
+  EXPECT_EQ(CompareFileTime(&before, &after), 0);
+}
+
+// A whole run on the worker thread: both folder names under every ticked folder, the emptied registered folder
+// unregistered in the product key (the folder itself stays), the unticked one left alone.
+TEST_F(EngineTest, RunCleansTickedFoldersAndUnregistersEmptiedOnes) {
+  SetHiveText(TestProductKey, "Path #1", at("Data"));
+  SetHiveText(TestProductKey, "Path #2", at("archive"));
+  SetHiveText(TestProductKey, "Path #3", at("Skipped"));
+  SetHiveNumber(TestProductKey, "Path List Size", 3);
+  SetHiveText(TestProductKey, "File Identification", "VELMORA-Q DATA");
+  SetHiveText(TestProductKey, "DFPDirName", "Work;Temp");
+  dataFile("Data\\Work\\a.dat", "6.0.0", Old, Old);
+  dataFile("Data\\Temp\\Sub\\b.dat", "6.0.0", Old, Old);
+  dataFile("archive\\Work\\c.dat", "6.0.0", Old, Old);
+  dataFile("archive\\Work\\current.dat", "7.2.0", Old, Old);
+  dataFile("Skipped\\Work\\d.dat", "6.0.0", Old, Old);
+  registerFolders({at("Data"), at("archive"), at("Skipped")});
+  CurrentRequest.entries[2].flags = 0;
+  static char work[] = "Work", temp[] = "Temp";
+  static char* names[] = {work, temp};
+  CurrentRequest.folderNames = names;
+  CurrentRequest.folderNameCount = 2;
+  CurrentRequest.reference = Reference;
+  SetRequestMode(CurrentRequest, PreviousVersion);
+
+  ASSERT_TRUE(StartRun());
+  ASSERT_TRUE(WaitDispatching(RunThread, 60000));
+  StopAndWaitForRun();
+  CurrentRequest.folderNames = nullptr;
+  CurrentRequest.folderNameCount = 0;
+
+  EXPECT_EQ(statusText(), "Cleaning Completed");
+  EXPECT_TRUE(treeOf("Data").empty()) << "Work and Temp removed once empty";
+  EXPECT_TRUE(exists(at("Data"))) << "the registered folder itself stays";
+  EXPECT_EQ(treeOf("archive"), (std::set<std::string>{"Work\\", "Work\\current.dat"}));
+  EXPECT_TRUE(exists(at("Skipped\\Work\\d.dat")));
+  std::string text;
+  EXPECT_FALSE(GetHiveText(TestProductKey, "Path #1", &text)) << "the emptied folder is unregistered";
+  EXPECT_TRUE(GetHiveText(TestProductKey, "Path #2", &text));
+  DWORD size = 0;
+  EXPECT_TRUE(GetHiveNumber(TestProductKey, "Path List Size", &size));
+  EXPECT_EQ(size, 2u);
+}
+
+// Close during a run, on the thread that owns the bars: the worker is asked to stop and waited for. The
+// worker's updates of the bars are carried out by that thread, so the wait must go on dispatching them, or the
+// two threads wait for each other for ever.
+DWORD WINAPI CloseDuringARun(LPVOID) {
+  ProgressBar = CreateWindowExA(0, PROGRESS_CLASSA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
+  StatusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
+  if (!StartRun()) return 1;
+  Sleep(100);
+  StopAndWaitForRun();
+  DestroyWindow(ProgressBar);
+  DestroyWindow(StatusBar);
+  return 0;
+}
+
+TEST_F(EngineTest, CloseDuringARunReturns) {
+  for (int i = 0; i < 300; i++) dataFile("Data\\Work\\f" + std::to_string(i) + ".dat", "7.2.0", Old, Old);
+  registerFolders({at("Data")});
+  static char work[] = "Work";
+  static char* names[] = {work};
+  CurrentRequest.folderNames = names;
+  CurrentRequest.folderNameCount = 1;
+  DestroyWindow(ProgressBar);
+  DestroyWindow(StatusBar);
+
+  HANDLE ui = CreateThread(nullptr, 0, CloseDuringARun, nullptr, 0, nullptr);
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(WaitForSingleObject(ui, 30000), WAIT_OBJECT_0) << "the close did not return";
+  DWORD code = 1;
+  EXPECT_TRUE(GetExitCodeThread(ui, &code));
+  EXPECT_EQ(code, 0u);
+  CloseHandle(ui);
+  CurrentRequest.folderNames = nullptr;
+  CurrentRequest.folderNameCount = 0;
+}
+
+}  // namespace
