@@ -1,0 +1,173 @@
+// Deleting to the freedesktop.org Trash through SHFileOperationA, checked with trash-cli.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/sandbox.h"
+#include "win32.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TrashTest : public SandboxTest {
+ protected:
+  int Trash(const std::string& path) {
+    std::string list = path + '\0';
+    SHFILEOPSTRUCTA operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = list.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
+    return SHFileOperationA(&operation);
+  }
+  std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string HomeTrash() const { return root() + "/data/Trash"; }
+  // Runs trash-restore for the items trashed from under `prefix`, choosing the first.
+  CommandResult Restore(const std::string& prefix) { return RunCommand("echo 0 | trash-restore '" + prefix + "'"); }
+};
+
+TEST_F(TrashTest, ATrashedFileIsListedAndRestoredByTrashCli) {
+  writeFile(onDriveD("Data\\Work\\report 100%.dat"), "contents");
+  ASSERT_EQ(Trash("D:\\Data\\Work\\report 100%.dat"), 0);
+  EXPECT_FALSE(exists(onDriveD("Data\\Work\\report 100%.dat")));
+  EXPECT_EQ(Read(HomeTrash() + "/files/report 100%.dat"), "contents");
+  const std::string info = Read(HomeTrash() + "/info/report 100%.dat.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+  EXPECT_NE(info.find("/d/Data/Work/report%20100%25.dat\n"), std::string::npos) << info;
+
+  CommandResult listed = RunCommand("trash-list");
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  EXPECT_NE(listed.output.find(" " + onDriveD("Data\\Work\\report 100%.dat") + "\n"), std::string::npos)
+      << listed.output;
+
+  CommandResult restored = Restore(onDriveD("Data\\Work"));
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  EXPECT_EQ(Read(onDriveD("Data\\Work\\report 100%.dat")), "contents");
+  EXPECT_FALSE(exists(HomeTrash() + "/info/report 100%.dat.trashinfo"));
+}
+
+TEST_F(TrashTest, NamesThatClashGetAnotherNameAndNothingIsReplaced) {
+  writeFile(onDriveD("One\\same.dat"), "one");
+  writeFile(onDriveD("Two\\same.dat"), "two");
+  writeFile(onDriveD("Three\\same.dat"), "three");
+  // A stray entry in files/ without its .trashinfo must survive.
+  writeFile(HomeTrash() + "/files/same.dat.2", "stray");
+  makeFolder(HomeTrash() + "/info");
+
+  EXPECT_EQ(Trash("D:\\One\\same.dat"), 0);
+  EXPECT_EQ(Trash("D:\\Two\\same.dat"), 0);
+  EXPECT_EQ(Trash("D:\\Three\\same.dat"), 0);
+  EXPECT_EQ(Read(HomeTrash() + "/files/same.dat"), "one");
+  EXPECT_EQ(Read(HomeTrash() + "/files/same.dat.2"), "stray");
+  EXPECT_FALSE(exists(HomeTrash() + "/info/same.dat.2.trashinfo"));
+  EXPECT_EQ(Read(HomeTrash() + "/files/same.dat.3"), "two");
+  EXPECT_EQ(Read(HomeTrash() + "/files/same.dat.4"), "three");
+
+  CommandResult restored = Restore(onDriveD("Two"));
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  EXPECT_EQ(Read(onDriveD("Two\\same.dat")), "two");
+  restored = Restore(onDriveD("Three"));
+  EXPECT_EQ(Read(onDriveD("Three\\same.dat")), "three");
+}
+
+TEST_F(TrashTest, ALinkGoesToTheTrashItselfAndOtherCaseFindsTheFile) {
+  writeFile(root() + "/outside/target.dat", "target");
+  writeFile(onDriveD("Data\\README.TXT"), "capitals");
+  fs::create_symlink(root() + "/outside/target.dat", onDriveD("Data\\link.dat"));
+
+  EXPECT_EQ(Trash("D:\\Data\\link.dat"), 0);
+  EXPECT_TRUE(fs::is_symlink(HomeTrash() + "/files/link.dat"));
+  EXPECT_EQ(Read(root() + "/outside/target.dat"), "target");
+
+  EXPECT_EQ(Trash("d:\\data\\readme.txt"), 0);
+  EXPECT_EQ(Read(HomeTrash() + "/files/README.TXT"), "capitals");
+  EXPECT_NE(Read(HomeTrash() + "/info/README.TXT.trashinfo").find("/d/Data/README.TXT\n"), std::string::npos);
+
+  EXPECT_NE(Trash("D:\\Data\\missing.dat"), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_NE(Trash("D:\\"), 0) << "a drive's root";
+}
+
+// A missing $XDG_DATA_HOME is created with the Trash inside it; nothing lands under the current folder.
+TEST_F(TrashTest, AMissingDataHomeIsCreated) {
+  const std::string dataHome = root() + "/fresh/data";
+  setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  makeFolder(root() + "/cwd");
+  ASSERT_EQ(chdir((root() + "/cwd").c_str()), 0);
+  writeFile(onDriveD("Data\\file.dat"), "x");
+
+  EXPECT_EQ(Trash("D:\\Data\\file.dat"), 0);
+  EXPECT_FALSE(exists(onDriveD("Data\\file.dat")));
+  EXPECT_TRUE(exists(dataHome + "/Trash/files/file.dat"));
+  struct stat st;
+  ASSERT_EQ(stat((dataHome + "/Trash").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_empty(root() + "/cwd"));
+  CommandResult listed = RunCommand("trash-list");
+  EXPECT_NE(listed.output.find(onDriveD("Data\\file.dat")), std::string::npos) << listed.output;
+}
+
+// When no trash can be made the file stays where it is and the call fails.
+TEST_F(TrashTest, AFileThatCannotBeTrashedStays) {
+  writeFile(root() + "/blocker", "a file where the data folder should be");
+  setenv("XDG_DATA_HOME", (root() + "/blocker/data").c_str(), 1);
+  makeFolder(root() + "/cwd");
+  ASSERT_EQ(chdir((root() + "/cwd").c_str()), 0);
+  writeFile(onDriveD("Data\\file.dat"), "x");
+
+  EXPECT_NE(Trash("D:\\Data\\file.dat"), 0);
+  EXPECT_TRUE(exists(onDriveD("Data\\file.dat")));
+  EXPECT_TRUE(fs::is_empty(root() + "/cwd"));
+}
+
+// The trash folders are kept open between calls; when they are deleted meanwhile they are made again.
+TEST_F(TrashTest, ATrashRemovedBetweenCallsIsMadeAgain) {
+  writeFile(onDriveD("Data\\first.dat"), "1");
+  writeFile(onDriveD("Data\\second.dat"), "2");
+  EXPECT_EQ(Trash("D:\\Data\\first.dat"), 0);
+  fs::remove_all(HomeTrash());
+  EXPECT_EQ(Trash("D:\\Data\\second.dat"), 0);
+  EXPECT_EQ(Read(HomeTrash() + "/files/second.dat"), "2");
+  EXPECT_TRUE(exists(HomeTrash() + "/info/second.dat.trashinfo"));
+}
+
+// A file on another file system goes to that volume's $topdir/.Trash-$uid, with a path relative to the
+// volume. Needs the right to mount (root in the test machine); skipped otherwise.
+TEST_F(TrashTest, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
+  const std::string volume = onDriveD("Volume");
+  makeFolder(volume);
+  if (mount("vqtest", volume.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+  writeFile(volume + "/Work/file.dat", "on the volume");
+  const int result = Trash("D:\\Volume\\Work\\file.dat");
+  const std::string trash = volume + "/.Trash-" + std::to_string(geteuid());
+  const std::string info = Read(trash + "/info/file.dat.trashinfo");
+  const std::string trashed = Read(trash + "/files/file.dat");
+  struct stat st = {};
+  stat(trash.c_str(), &st);
+  CommandResult listed = RunCommand("trash-list");
+  CommandResult restored = Restore(volume + "/Work");
+  const std::string back = Read(volume + "/Work/file.dat");
+  umount(volume.c_str());
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(trashed, "on the volume");
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_NE(info.find("\nPath=Work/file.dat\n"), std::string::npos) << info;
+  EXPECT_FALSE(exists(HomeTrash() + "/files/file.dat"));
+  EXPECT_NE(listed.output.find(volume + "/Work/file.dat"), std::string::npos) << listed.output;
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  EXPECT_EQ(back, "on the volume");
+}
+
+}  // namespace
