@@ -176,6 +176,10 @@ typedef struct tagNMHDR {
 #define SM_CYSIZE 31
 
 // Additional messages, codes and styles used by the window model, its resources and its tests.
+#ifndef ERROR_MOD_NOT_FOUND
+#define ERROR_MOD_NOT_FOUND 126L
+#endif
+
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_APP 0x8000

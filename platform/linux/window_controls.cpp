@@ -356,7 +356,7 @@ LRESULT HandleControlMessageLocked(Window& control, UINT message, WPARAM wParam,
       }
       break;
     case Kind::ComboBox:
-      if ((message >= CB_ADDSTRING && message <= CB_GETLBTEXTLEN) || message == WM_SETTEXT)
+      if ((message >= CB_ADDSTRING && message <= CB_SETCURSEL) || message == WM_SETTEXT)
         return ComboMessage(control, message, wParam, lParam);
       break;
     case Kind::ListView:

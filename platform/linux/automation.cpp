@@ -1,0 +1,190 @@
+// A person's actions turned into the notifications Windows sends, and message pumping for tests.
+#include "automation.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "message_queue.h"
+#include "window_model.h"
+
+namespace vq {
+namespace {
+
+// Whether a person can reach the control: it exists and is visible, and neither it nor a parent is disabled.
+bool ReachableLocked(const Window* control) {
+  if (!control || !(control->style & WS_VISIBLE)) return false;
+  for (const Window* at = control; at; at = FindWindowLocked(at->parent))
+    if (at->style & WS_DISABLED) return false;
+  return true;
+}
+
+// Runs an action on a reachable control of the given kind under the lock, then delivers its notifications.
+template <typename Action>
+bool Act(HWND handle, Kind kind, Action action) {
+  Notifications notifications;
+  bool done;
+  {
+    std::lock_guard<std::mutex> lock(ModelLock());
+    Window* control = FindWindowLocked(handle);
+    done = ReachableLocked(control) && control->kind == kind && action(*control, notifications);
+  }
+  Deliver(notifications);
+  return done;
+}
+
+}  // namespace
+
+bool FocusControl(HWND control) {
+  {
+    std::lock_guard<std::mutex> lock(ModelLock());
+    if (!ReachableLocked(FindWindowLocked(control))) return false;
+  }
+  SetFocus(control);
+  return true;
+}
+
+bool ClickButton(HWND button) {
+  {
+    std::lock_guard<std::mutex> lock(ModelLock());
+    Window* found = FindWindowLocked(button);
+    if (!ReachableLocked(found) || found->kind != Kind::Button || (found->style & BS_TYPEMASK) == BS_GROUPBOX) return false;
+  }
+  SetFocus(button);
+  return Act(button, Kind::Button, [](Window& control, Notifications& notifications) {
+    ClickButtonLocked(control, notifications);
+    return true;
+  });
+}
+
+bool ToggleListCheck(HWND list, int row) {
+  return Act(list, Kind::ListView, [row](Window& control, Notifications& notifications) {
+    if (!(control.listExStyle & LVS_EX_CHECKBOXES) || row < 0 || row >= static_cast<int>(control.rows.size())) return false;
+    UINT image = (control.rows[row].state & LVIS_STATEIMAGEMASK) >> 12;
+    if (image != 1 && image != 2) return false;
+    ChangeRowStateLocked(control, row, INDEXTOSTATEIMAGEMASK(image == 1 ? 2 : 1), LVIS_STATEIMAGEMASK, notifications);
+    return true;
+  });
+}
+
+bool SelectListRow(HWND list, int row) {
+  return Act(list, Kind::ListView, [row](Window& control, Notifications& notifications) {
+    if (row < 0 || row >= static_cast<int>(control.rows.size())) return false;
+    ChangeRowStateLocked(control, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, notifications);
+    return true;
+  });
+}
+
+bool ChooseComboItem(HWND combo, int index) {
+  return Act(combo, Kind::ComboBox, [index](Window& control, Notifications& notifications) {
+    if (index < 0 || index >= static_cast<int>(control.items.size())) return false;
+    control.selection = index;
+    control.text = control.items[index];
+    TouchLocked(control);
+    NotifyParentLocked(control, CBN_SELCHANGE, notifications);
+    return true;
+  });
+}
+
+bool EditText(HWND edit, const std::string& text) {
+  return Act(edit, Kind::Edit, [&text](Window& control, Notifications& notifications) {
+    if (control.style & ES_READONLY) return false;
+    if (control.style & ES_NUMBER)
+      for (char c : text)
+        if (c < '0' || c > '9') return false;
+    // A box may hold more than its limit (set from outside); an edit may shorten it but not lengthen it.
+    if (static_cast<long>(text.size()) > control.limit && text.size() >= control.text.size()) return false;
+    if (text == control.text) return true;
+    control.text = text;
+    TouchLocked(control);
+    NotifyParentLocked(control, EN_CHANGE, notifications);
+    return true;
+  });
+}
+
+bool TypeText(HWND edit, const std::string& keys) {
+  if (!FocusControl(edit)) return false;
+  bool allTaken = true;
+  for (char key : keys) {
+    char current[1024];
+    GetWindowTextA(edit, current, sizeof current);
+    std::string next = current;
+    if (key == '\b') {
+      if (next.empty()) continue;
+      next.pop_back();
+    } else {
+      next += key;
+    }
+    if (!EditText(edit, next)) allTaken = false;
+  }
+  return allTaken;
+}
+
+bool ClickUpDown(HWND upDown, bool up) {
+  HWND parent = nullptr;
+  int position = 0;
+  bool moved = false;
+  bool horizontal = false;
+  bool done = Act(upDown, Kind::UpDown, [&](Window& control, Notifications& notifications) {
+    ReadBuddyPositionLocked(control);
+    int step = (control.high >= control.low) == up ? 1 : -1;
+    int next = control.position + step;
+    int lowest = std::min(control.low, control.high);
+    int highest = std::max(control.low, control.high);
+    if (next < lowest || next > highest) {
+      if (!(control.style & UDS_WRAP)) next = control.position;
+      else next = next < lowest ? highest : lowest;
+    }
+    moved = next != control.position;
+    if (moved) SetUpDownPositionLocked(control, next, notifications);
+    parent = control.parent;
+    position = control.position;
+    horizontal = control.style & UDS_HORZ;
+    return true;
+  });
+  if (!done || !parent) return done;
+  UINT message = horizontal ? WM_HSCROLL : WM_VSCROLL;
+  if (moved) SendMessageA(parent, message, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(upDown));
+  SendMessageA(parent, message, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(upDown));
+  return true;
+}
+
+bool CloseFromFrame(HWND window) {
+  if (!IsWindow(window)) return false;
+  SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return true;
+}
+
+bool MinimizeFromFrame(HWND window) {
+  if (!IsWindow(window)) return false;
+  SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  return true;
+}
+
+bool RestoreFromFrame(HWND window) {
+  if (!IsWindow(window)) return false;
+  SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+  return true;
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& condition, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    MSG message;
+    switch (FetchMessage(&message, static_cast<int>(std::min<long long>(left, 20)), true)) {
+      case Fetched::Message:
+        DispatchMessageA(&message);
+        break;
+      case Fetched::Quit:  // left pending for the loop; keep handling sent messages meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ProcessSentMessages();
+        break;
+      case Fetched::Timeout:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace vq

@@ -1,0 +1,49 @@
+// A person's actions on windows and controls, turned into the notifications Windows sends. The Qt view calls
+// these on real input, and tests call them directly, so both go through one path.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "message_box.h"
+#include "win_commctrl.h"
+
+namespace vq {
+
+// Each action returns false and does nothing when the control is gone, disabled (itself or a parent) or
+// hidden, or when the action does not apply to it. Procedures are called on the calling thread when it owns
+// them (the UI thread), as Windows calls them for sent messages.
+
+// A click on a button: the button takes the focus; auto check boxes toggle, an auto radio button takes the
+// check from its group; then the parent gets WM_COMMAND BN_CLICKED.
+bool ClickButton(HWND button);
+// The keyboard focus moves to a control (EN_KILLFOCUS / EN_SETFOCUS for edit boxes).
+bool FocusControl(HWND control);
+// A click on a list row's check box: state image 1 (unticked) and 2 (ticked) swap; LVN_ITEMCHANGED follows.
+bool ToggleListCheck(HWND list, int row);
+// A click on a list row: it becomes the selected and focused row.
+bool SelectListRow(HWND list, int row);
+// A choice from a combo box's list: the selection moves and the parent gets CBN_SELCHANGE.
+bool ChooseComboItem(HWND combo, int index);
+// A person's edit that would leave this text in an edit box: refused when it breaks ES_NUMBER (digits only)
+// or makes the text longer than the box's limit (EM_LIMITTEXT); otherwise the text is set and the parent
+// gets EN_CHANGE.
+bool EditText(HWND edit, const std::string& text);
+// Typing key by key at the end of the text ('\b' deletes the last character); the box takes the focus first.
+// Keys the box refuses are dropped, as Windows drops them; false when any was.
+bool TypeText(HWND edit, const std::string& keys);
+// A click on an up-down arrow: the position moves one step within the range (from the buddy's text when it
+// holds a valid number), the buddy shows it (UDS_SETBUDDYINT), and the parent gets WM_VSCROLL
+// SB_THUMBPOSITION and SB_ENDSCROLL with the up-down's handle.
+bool ClickUpDown(HWND upDown, bool up);
+// The close box of a top-level window: WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE, and by default DestroyWindow.
+bool CloseFromFrame(HWND window);
+// Minimising and restoring a top-level window from its frame (WM_SIZE SIZE_MINIMIZED / SIZE_RESTORED).
+bool MinimizeFromFrame(HWND window);
+bool RestoreFromFrame(HWND window);
+
+// Dispatches the calling thread's posted messages and handles sent ones until the condition holds; false
+// when timeoutMs passes first. A pending quit is left for the message loop.
+bool PumpMessagesUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
+
+}  // namespace vq
