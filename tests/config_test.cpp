@@ -72,6 +72,8 @@ struct InstallationCase {
   int expected;
 };
 
+void PrintTo(const InstallationCase& c, std::ostream* out) { *out << c.name; }
+
 class InstallationTest : public ConfigTest, public ::testing::WithParamInterface<InstallationCase> {};
 
 TEST_P(InstallationTest, FirstSubkeyMustNameAnEdition) {
@@ -159,6 +161,8 @@ struct InvalidKeyCase {
   bool withFolderNames;
 };
 
+void PrintTo(const InvalidKeyCase& c, std::ostream* out) { *out << c.name; }
+
 class InvalidKeyTest : public ConfigTest, public ::testing::WithParamInterface<InvalidKeyCase> {};
 
 TEST_P(InvalidKeyTest, LoadingFails) {
@@ -194,6 +198,8 @@ struct FolderNamesCase {
   const char* list;
   Strings expected;
 };
+
+void PrintTo(const FolderNamesCase& c, std::ostream* out) { *out << c.name; }
 
 class FolderNamesTest : public ConfigTest, public ::testing::WithParamInterface<FolderNamesCase> {};
 
