@@ -1,7 +1,7 @@
 // Cut-off dates: leap years, month lengths, and references moved back by months or days.
-#include <gtest/gtest.h>
-
 #include "engine/cutoff.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

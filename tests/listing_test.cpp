@@ -1,9 +1,10 @@
 // Folder listings with the walk's attribute mask, against real folders on the sandbox's drive D:.
+#include "engine/listing.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
-#include "engine/listing.h"
 #include "support/data_file.h"
 #include "support/sandbox.h"
 

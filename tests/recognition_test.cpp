@@ -1,10 +1,11 @@
 // Recognising data files and previous-version files by the header read through the stand-in's file calls.
 
+#include "engine/recognition.h"
+
 #include <filesystem>
 #include <fstream>
 
 #include "config/request.h"
-#include "engine/recognition.h"
 #include "support/data_file.h"
 #include "support/sandbox.h"
 
