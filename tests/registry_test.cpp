@@ -39,24 +39,20 @@ class RegistryTest : public SandboxTest {
   void setText(HKEY key, const char* name, const std::string& text) {
     set(key, name, REG_SZ, std::string(text.c_str(), text.size() + 1));
   }
-  std::vector<std::string> valueNames(HKEY key) {
+  // The names of the key's values, or of its subkeys, in enumeration order.
+  std::vector<std::string> enumerate(HKEY key, bool subKeys) {
     std::vector<std::string> names;
     char name[256];
-    DWORD length = sizeof name;
-    for (DWORD i = 0; RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-         i++, length = sizeof name)
+    for (DWORD i = 0;; i++) {
+      DWORD length = sizeof name;
+      LONG status = subKeys ? RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr)
+                            : RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+      if (status != ERROR_SUCCESS) return names;
       names.push_back(name);
-    return names;
+    }
   }
-  std::vector<std::string> subKeyNames(HKEY key) {
-    std::vector<std::string> names;
-    char name[256];
-    DWORD length = sizeof name;
-    for (DWORD i = 0; RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-         i++, length = sizeof name)
-      names.push_back(name);
-    return names;
-  }
+  std::vector<std::string> valueNames(HKEY key) { return enumerate(key, false); }
+  std::vector<std::string> subKeyNames(HKEY key) { return enumerate(key, true); }
 };
 
 using Names = std::vector<std::string>;

@@ -13,13 +13,6 @@ namespace {
 const char* const Version5Header = "Windows Registry Editor Version 5.00";
 const char* const Version4Header = "REGEDIT4";
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 void AppendUtf8(uint32_t code, std::string* text) {
@@ -183,7 +176,7 @@ class Reader {
   bool readHexNumber(size_t most, uint32_t* number) {
     size_t start = at_;
     *number = 0;
-    while (!atEnd() && HexDigit(line_[at_]) >= 0) *number = *number << 4 | HexDigit(line_[at_++]);
+    while (!atEnd() && HexDigitValue(line_[at_]) >= 0) *number = *number << 4 | HexDigitValue(line_[at_++]);
     return at_ > start && at_ - start <= most;
   }
 
@@ -242,7 +235,7 @@ class Reader {
       if (!readHexNumber(8, &number)) return fail("dword: needs one to eight hex digits");
       if (!expectEnd()) return false;
       value.type = REG_DWORD;
-      for (int shift = 0; shift < 32; shift += 8) value.data += static_cast<char>(number >> shift & 0xFF);
+      value.data = DwordBytes(number);
     } else if (consumeWord("hex:")) {
       value.type = REG_BINARY;
       if (!readHexBytes(&value.data)) return false;
@@ -306,9 +299,7 @@ void WriteValue(const RegFileValue& value, std::string* text) {
   } else if (IsPlainString(value)) {
     *text += Quoted(std::string_view(value.data).substr(0, value.data.size() - 1));
   } else if (value.type == REG_DWORD && value.data.size() == 4) {
-    uint32_t number = 0;
-    for (int i = 3; i >= 0; i--) number = number << 8 | static_cast<uint8_t>(value.data[i]);
-    snprintf(prefix, sizeof prefix, "dword:%08x", number);
+    snprintf(prefix, sizeof prefix, "dword:%08x", static_cast<uint32_t>(LittleEndianNumber(value.data)));
     *text += prefix;
   } else {
     if (value.type == REG_BINARY)
@@ -322,6 +313,25 @@ void WriteValue(const RegFileValue& value, std::string* text) {
 }
 
 }  // namespace
+
+std::string DwordBytes(uint32_t number) {
+  std::string bytes;
+  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(number >> shift & 0xFF);
+  return bytes;
+}
+
+uint64_t LittleEndianNumber(std::string_view bytes) {
+  uint64_t number = 0;
+  for (size_t i = bytes.size(); i-- > 0;) number = number << 8 | static_cast<uint8_t>(bytes[i]);
+  return number;
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 bool ReadRegFile(std::string_view bytes, std::vector<RegFileKey>* keys, RegFileError* error) {
   keys->clear();

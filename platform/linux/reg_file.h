@@ -41,6 +41,12 @@ struct RegFileError {
   std::string what;
 };
 
+// Value bytes shared by the reader, the writer and vqreg: a REG_DWORD's four little-endian bytes; the
+// number in little-endian bytes (a REG_DWORD or REG_QWORD); a hex digit's value, or -1.
+std::string DwordBytes(uint32_t number);
+uint64_t LittleEndianNumber(std::string_view bytes);
+int HexDigitValue(char c);
+
 // Reads a .reg file's bytes. False, with the line and what is wrong, when it is not a well-formed file.
 bool ReadRegFile(std::string_view bytes, std::vector<RegFileKey>* keys, RegFileError* error);
 

@@ -60,6 +60,14 @@ LONG SplitSubKey(LPCSTR subKey, std::vector<std::string>* names) {
   return vq::SplitKeyPath(subKey ? subKey : "", names);
 }
 
+// As BeginOnKey, then finds the subkey named by a path below the key.
+LONG BeginOnSubKey(HKEY handle, LPCSTR subKey, HiveAccess access, HiveSession& session, int64_t* id) {
+  std::vector<std::string> names;
+  if (LONG error = SplitSubKey(subKey, &names)) return error;
+  if (LONG error = BeginOnKey(handle, 0, access, session, id)) return error;
+  return session.findPath(*id, names, id);
+}
+
 // Copies a name into a buffer whose length counts characters with the terminator; on success the length
 // is set to the name's length without it.
 LONG CopyName(const std::string& name, LPSTR buffer, LPDWORD length) {
@@ -93,12 +101,9 @@ LONG CopyData(const vq::HiveValue& value, LPDWORD type, LPBYTE data, LPDWORD siz
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  std::vector<std::string> names;
-  if (LONG error = SplitSubKey(subKey, &names)) return error;
   HiveSession session;
   int64_t id;
-  if (LONG error = BeginOnKey(key, 0, HiveAccess::Read, session, &id)) return error;
-  if (LONG error = session.findPath(id, names, &id)) return error;
+  if (LONG error = BeginOnSubKey(key, subKey, HiveAccess::Read, session, &id)) return error;
   if (access & WriteAccess)
     if (LONG error = vq::CheckHiveWritable()) return error;
   *result = AddHandle(OpenKey{id, access});
@@ -209,12 +214,9 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
   if (!subKey) return ERROR_INVALID_PARAMETER;
-  std::vector<std::string> names;
-  if (LONG error = SplitSubKey(subKey, &names)) return error;
   HiveSession session;
   int64_t id;
-  if (LONG error = BeginOnKey(key, 0, HiveAccess::Write, session, &id)) return error;
-  if (LONG error = session.findPath(id, names, &id)) return error;
+  if (LONG error = BeginOnSubKey(key, subKey, HiveAccess::Write, session, &id)) return error;
   if (LONG error = session.deleteKey(id)) return error;
   return session.commit();
 }

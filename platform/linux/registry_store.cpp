@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "file_time.h"
 #include "last_error.h"
 #include "prefix.h"
 #include "registry_path.h"
@@ -38,16 +39,14 @@ const char* const HiveSchema =
     "CREATE INDEX hvalue_order ON hvalue(hkey, id);";
 static_assert(HiveApplicationId == 1448167510);
 
-// The current time as a FILETIME count (100 ns units since 1601).
+// The current time as a FILETIME count, as keys keep their last write time.
 int64_t Now() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<int64_t>(now.tv_sec) * 10000000 + now.tv_nsec / 100 + 116444736000000000LL;
+  return static_cast<int64_t>(FileTimeValue(FileTimeFromUnix(now.tv_sec, static_cast<uint32_t>(now.tv_nsec))));
 }
 
-FILETIME ToFileTime(int64_t stamp) {
-  return FILETIME{static_cast<DWORD>(stamp & 0xffffffff), static_cast<DWORD>(static_cast<uint64_t>(stamp) >> 32)};
-}
+FILETIME ToFileTime(int64_t stamp) { return FileTimeFromValue(static_cast<uint64_t>(stamp)); }
 
 // One prepared statement; binds arguments in order.
 class Statement {
@@ -261,23 +260,22 @@ LONG HiveSession::createPath(int64_t from, const std::vector<std::string>& names
   return ERROR_SUCCESS;
 }
 
-LONG HiveSession::subKeyAt(int64_t parent, DWORD index, HiveKey* key) {
-  Statement find(db_, "SELECT id, name, written FROM hkey WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
-  int result = find.bind(parent).bind(static_cast<int64_t>(index)).step();
-  if (result == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-  if (result != SQLITE_ROW) return fail(result);
-  *key = HiveKey{find.number(0), find.bytes(1), ToFileTime(find.number(2))};
-  return ERROR_SUCCESS;
-}
-
-LONG HiveSession::subKeys(int64_t parent, std::vector<HiveKey>* keys) {
+LONG HiveSession::subKeys(int64_t parent, std::vector<HiveKey>* keys, DWORD first, int64_t count) {
   keys->clear();
-  Statement list(db_, "SELECT id, name, written FROM hkey WHERE parent = ? ORDER BY fold");
-  list.bind(parent);
+  Statement list(db_, "SELECT id, name, written FROM hkey WHERE parent = ? ORDER BY fold LIMIT ? OFFSET ?");
+  list.bind(parent).bind(count).bind(static_cast<int64_t>(first));
   int result;
   while ((result = list.step()) == SQLITE_ROW)
     keys->push_back(HiveKey{list.number(0), list.bytes(1), ToFileTime(list.number(2))});
   return result == SQLITE_DONE ? ERROR_SUCCESS : fail(result);
+}
+
+LONG HiveSession::subKeyAt(int64_t parent, DWORD index, HiveKey* key) {
+  std::vector<HiveKey> keys;
+  if (LONG error = subKeys(parent, &keys, index, 1)) return error;
+  if (keys.empty()) return ERROR_NO_MORE_ITEMS;
+  *key = std::move(keys[0]);
+  return ERROR_SUCCESS;
 }
 
 LONG HiveSession::keyInfo(int64_t key, HiveKeyInfo* info) {
@@ -331,23 +329,22 @@ LONG HiveSession::findValue(int64_t key, std::string_view name, HiveValue* value
   return ERROR_SUCCESS;
 }
 
-LONG HiveSession::valueAt(int64_t key, DWORD index, HiveValue* value) {
-  Statement find(db_, "SELECT name, type, data FROM hvalue WHERE hkey = ? ORDER BY id LIMIT 1 OFFSET ?");
-  int result = find.bind(key).bind(static_cast<int64_t>(index)).step();
-  if (result == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-  if (result != SQLITE_ROW) return fail(result);
-  *value = HiveValue{find.bytes(0), static_cast<DWORD>(find.number(1)), find.bytes(2)};
-  return ERROR_SUCCESS;
-}
-
-LONG HiveSession::values(int64_t key, std::vector<HiveValue>* values) {
+LONG HiveSession::values(int64_t key, std::vector<HiveValue>* values, DWORD first, int64_t count) {
   values->clear();
-  Statement list(db_, "SELECT name, type, data FROM hvalue WHERE hkey = ? ORDER BY id");
-  list.bind(key);
+  Statement list(db_, "SELECT name, type, data FROM hvalue WHERE hkey = ? ORDER BY id LIMIT ? OFFSET ?");
+  list.bind(key).bind(count).bind(static_cast<int64_t>(first));
   int result;
   while ((result = list.step()) == SQLITE_ROW)
     values->push_back(HiveValue{list.bytes(0), static_cast<DWORD>(list.number(1)), list.bytes(2)});
   return result == SQLITE_DONE ? ERROR_SUCCESS : fail(result);
+}
+
+LONG HiveSession::valueAt(int64_t key, DWORD index, HiveValue* value) {
+  std::vector<HiveValue> values;
+  if (LONG error = this->values(key, &values, index, 1)) return error;
+  if (values.empty()) return ERROR_NO_MORE_ITEMS;
+  *value = std::move(values[0]);
+  return ERROR_SUCCESS;
 }
 
 LONG HiveSession::setValue(int64_t key, std::string_view name, DWORD type, std::string_view data) {

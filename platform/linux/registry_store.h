@@ -70,19 +70,21 @@ class HiveSession {
                 std::vector<std::string>* spelled = nullptr);
   // Follows subkey names from `from`, creating the missing keys; `created` tells whether the last was new.
   LONG createPath(int64_t from, const std::vector<std::string>& names, int64_t* key, bool* created);
-  // Subkeys in name order ignoring case; subKeyAt answers ERROR_NO_MORE_ITEMS past the last one.
+  // Subkeys in name order ignoring case, from index `first`, at most `count` (all when negative);
+  // subKeyAt answers ERROR_NO_MORE_ITEMS past the last one.
+  LONG subKeys(int64_t parent, std::vector<HiveKey>* keys, DWORD first = 0, int64_t count = -1);
   LONG subKeyAt(int64_t parent, DWORD index, HiveKey* key);
-  LONG subKeys(int64_t parent, std::vector<HiveKey>* keys);
   LONG keyInfo(int64_t key, HiveKeyInfo* info);
   // Removes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some, as Win32 does).
   LONG deleteKey(int64_t key);
   // Removes a key with everything below it.
   LONG deleteTree(int64_t key);
 
-  // Values in creation order; a deletion moves the later ones down by one index.
-  LONG findValue(int64_t key, std::string_view name, HiveValue* value);
+  // Values in creation order, from index `first`, at most `count` (all when negative); a deletion moves
+  // the later ones down by one index. valueAt answers ERROR_NO_MORE_ITEMS past the last one.
+  LONG values(int64_t key, std::vector<HiveValue>* values, DWORD first = 0, int64_t count = -1);
   LONG valueAt(int64_t key, DWORD index, HiveValue* value);
-  LONG values(int64_t key, std::vector<HiveValue>* values);
+  LONG findValue(int64_t key, std::string_view name, HiveValue* value);
   // Sets a value; an existing one (name compared ignoring case) keeps its name and its place in the order.
   LONG setValue(int64_t key, std::string_view name, DWORD type, std::string_view data);
   LONG deleteValue(int64_t key, std::string_view name);

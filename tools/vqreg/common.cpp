@@ -41,9 +41,14 @@ bool ParseKeyArgument(const std::string& text, KeyArgument* key) {
   return true;
 }
 
-bool ParseValueOptions(const std::vector<std::string>& arguments, size_t first, const std::string& allowed,
-                       ValueOptions* options) {
-  for (size_t i = first; i < arguments.size(); i++) {
+bool ParseKeyAndOptions(const std::vector<std::string>& arguments, const std::string& allowed, KeyArgument* key,
+                        ValueOptions* options) {
+  if (arguments.empty()) {
+    ReportUsage("a KEY is needed");
+    return false;
+  }
+  if (!ParseKeyArgument(arguments[0], key)) return false;
+  for (size_t i = 1; i < arguments.size(); i++) {
     std::string option = arguments[i];
     for (char& c : option) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     bool known = option.size() >= 2 && option[0] == '/' && allowed.find(option[1]) != std::string::npos &&

@@ -1,21 +1,17 @@
 // vqreg add and delete: one key or value, each in one transaction.
-#include <cstdio>
-#include <cstdlib>
 #include <strings.h>
 
-#include "registry_path.h"
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "reg_file.h"
 #include "registry_store.h"
 #include "vqreg.h"
 
 namespace vqreg {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(c | 0x20);
-  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
 
 // Turns /t and /d into the bytes to store: strings with their terminator, a REG_DWORD from decimal or 0x
 // hex, REG_BINARY from hex digits.
@@ -41,15 +37,14 @@ bool ValueBytes(const ValueOptions& options, DWORD* type, std::string* bytes) {
         return false;
       }
     }
-    bytes->clear();
-    for (int shift = 0; shift < 32; shift += 8) *bytes += static_cast<char>(number >> shift & 0xFF);
+    *bytes = vq::DwordBytes(static_cast<uint32_t>(number));
     return true;
   }
   if (strcasecmp(name.c_str(), "REG_BINARY") == 0) {
     *type = REG_BINARY;
     bytes->clear();
-    for (size_t i = 0; i + 1 < data.size() + 1; i += 2) {
-      int high = HexValue(data[i]), low = i + 1 < data.size() ? HexValue(data[i + 1]) : -1;
+    for (size_t i = 0; i < data.size(); i += 2) {
+      int high = vq::HexDigitValue(data[i]), low = i + 1 < data.size() ? vq::HexDigitValue(data[i + 1]) : -1;
       if (high < 0 || low < 0) {
         ReportUsage("REG_BINARY data must be pairs of hex digits, not \"" + data + "\"");
         return false;
@@ -65,11 +60,9 @@ bool ValueBytes(const ValueOptions& options, DWORD* type, std::string* bytes) {
 }  // namespace
 
 int RunAdd(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return ReportUsage("add needs a KEY");
   KeyArgument key;
   ValueOptions options;
-  if (!ParseKeyArgument(arguments[0], &key) || !ParseValueOptions(arguments, 1, "vtdf", &options))
-    return ExitBadInput;
+  if (!ParseKeyAndOptions(arguments, "vtdf", &key, &options)) return ExitBadInput;
   if (!options.value && (options.typed || options.hasData))
     return ReportUsage("/t and /d need the value named with /v NAME or /ve");
   DWORD type = REG_NONE;
@@ -87,11 +80,9 @@ int RunAdd(const std::vector<std::string>& arguments) {
 }
 
 int RunDelete(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return ReportUsage("delete needs a KEY");
   KeyArgument key;
   ValueOptions options;
-  if (!ParseKeyArgument(arguments[0], &key) || !ParseValueOptions(arguments, 1, "vf", &options))
-    return ExitBadInput;
+  if (!ParseKeyAndOptions(arguments, "vf", &key, &options)) return ExitBadInput;
   if (!options.value && key.names.empty()) return ReportUsage("HKEY_LOCAL_MACHINE itself cannot be deleted");
 
   vq::HiveSession session;

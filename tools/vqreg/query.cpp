@@ -2,6 +2,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "reg_file.h"
 #include "registry_path.h"
 #include "registry_store.h"
 #include "vqreg.h"
@@ -44,16 +45,8 @@ std::string DataText(const vq::HiveValue& value) {
     }
     return text;
   }
-  if (value.type == REG_DWORD && data.size() == 4) {
-    uint32_t n = 0;
-    for (int i = 3; i >= 0; i--) n = n << 8 | static_cast<uint8_t>(data[i]);
-    snprintf(number, sizeof number, "0x%" PRIx32, n);
-    return number;
-  }
-  if (value.type == REG_QWORD && data.size() == 8) {
-    uint64_t n = 0;
-    for (int i = 7; i >= 0; i--) n = n << 8 | static_cast<uint8_t>(data[i]);
-    snprintf(number, sizeof number, "0x%" PRIx64, n);
+  if ((value.type == REG_DWORD && data.size() == 4) || (value.type == REG_QWORD && data.size() == 8)) {
+    snprintf(number, sizeof number, "0x%" PRIx64, vq::LittleEndianNumber(data));
     return number;
   }
   std::string text;
@@ -72,17 +65,12 @@ void PrintValue(const vq::HiveValue& value) {
 }  // namespace
 
 int RunQuery(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return ReportUsage("query needs a KEY");
   KeyArgument key;
-  if (!ParseKeyArgument(arguments[0], &key)) return ExitBadInput;
   ValueOptions options;
+  // "query KEY VALUE" is "query KEY /v VALUE".
   bool positional = arguments.size() == 2 && arguments[1].substr(0, 1) != "/";
-  if (positional) {
-    options.value = true;
-    options.name = arguments[1];
-  } else if (!ParseValueOptions(arguments, 1, "v", &options)) {
-    return ExitBadInput;
-  }
+  std::vector<std::string> named = positional ? std::vector<std::string>{arguments[0], "/v", arguments[1]} : arguments;
+  if (!ParseKeyAndOptions(named, "v", &key, &options)) return ExitBadInput;
 
   vq::HiveSession session;
   int64_t id;

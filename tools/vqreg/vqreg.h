@@ -39,10 +39,10 @@ struct ValueOptions {
   bool hasData = false;
 };
 
-// Reads the options from arguments[first] on; `allowed` lists the letters of the options the command takes
-// ("v", "vtdf"). Prints why and returns false on anything else.
-bool ParseValueOptions(const std::vector<std::string>& arguments, size_t first, const std::string& allowed,
-                       ValueOptions* options);
+// Reads KEY and the options after it; `allowed` lists the letters of the options the command takes
+// ("v", "vtdf"). Prints why and returns false when they are not right.
+bool ParseKeyAndOptions(const std::vector<std::string>& arguments, const std::string& allowed, KeyArgument* key,
+                        ValueOptions* options);
 
 // Prints a message for a failed hive operation on `what` (a key, a value) and returns the exit code.
 int ReportHiveError(LONG error, const std::string& what);
