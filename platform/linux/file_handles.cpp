@@ -37,7 +37,8 @@ timespec TimeToSet(const FILETIME* time) {
 // or its times (FILE_WRITE_ATTRIBUTES); other access or creation modes fail with ERROR_INVALID_PARAMETER.
 // FILE_FLAG_OPEN_REPARSE_POINT: a symbolic link is not followed, and opening one fails. Reads never update
 // the access time (O_NOATIME) where the user owns the file; elsewhere the kernel may. Sharing modes,
-// security and other flags are ignored. A FIFO is opened without waiting for a writer.
+// security and other flags are ignored. A FIFO is opened without waiting for a writer. A folder opens too
+// (telling it apart would cost a system call per file); reading it fails.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD flags, HANDLE) {
   const DWORD supported = GENERIC_READ | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
   if (creation != OPEN_EXISTING || (access & ~supported) != 0) {
