@@ -22,10 +22,15 @@ static void ReleaseJob(CleanRequest* job) {
 }
 
 // Waits for the worker of the last run to end and closes its handle. A run whose completion has been
-// reported may still be freeing its copies, so a new snapshot waits for that first.
+// reported may still be freeing its copies, so a new snapshot waits for that first. The worker's updates of
+// the bars and buttons can be messages sent to this thread's windows: they are handled during the wait, or
+// the two threads would wait for each other.
 static void WaitForRunEnd() {
   if (!RunThread) return;
-  WaitForSingleObject(RunThread, INFINITE);
+  while (MsgWaitForMultipleObjects(1, &RunThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
   CloseHandle(RunThread);
   RunThread = nullptr;
 }

@@ -58,8 +58,9 @@ void ShowRunState(HWND panel, BOOL running) {
     EnableControl(panel, IDC_STOP, TRUE);
     EnableOptionControls(panel, CurrentRequest, FALSE);
   } else {
+    // Purge comes back last: once it is enabled a new run may start, and nothing of this one may follow.
     EnableOptionControls(panel, CurrentRequest, TRUE);
-    EnableControl(panel, IDC_PURGE, TRUE);
     EnableControl(panel, IDC_STOP, FALSE);
+    EnableControl(panel, IDC_PURGE, TRUE);
   }
 }

@@ -9,3 +9,4 @@
 #include "win_thread.h"
 #include "win_user.h"
 #include "win_commctrl.h"
+#include "win_wait.h"
