@@ -16,13 +16,13 @@ target_link_libraries(vqsystem PUBLIC advapi32 comctl32 shell32 shlwapi)
 set(VQ_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
 # Dialog 233, strings 1 and 2 and icon 101 from the resource source the Linux build reads, plus the
-# manifest that selects common controls 6.
+# manifest (elevation; the classic common controls, see resources/vqclean.manifest).
 add_executable(vqclean WIN32 resources/windows.rc)
 target_include_directories(vqclean PRIVATE ${CMAKE_SOURCE_DIR}/resources)
 target_link_libraries(vqclean PRIVATE vqsystem)
 target_link_options(vqclean PRIVATE ${VQ_STATIC_RUNTIME})
 set_source_files_properties(resources/windows.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_SOURCE_DIR}/resources/vqclean.rc;${CMAKE_SOURCE_DIR}/resources/vqclean.manifest;${CMAKE_SOURCE_DIR}/resources/resource.h")
+  "${CMAKE_SOURCE_DIR}/resources/vqclean.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/resources/vqclean.ico;${CMAKE_SOURCE_DIR}/resources/vqclean.manifest")
 
 include(CTest)
 if(BUILD_TESTING)

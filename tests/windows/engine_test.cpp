@@ -26,21 +26,6 @@ std::string DataFileBytes(const char* identification, const char* version, size_
   return bytes;
 }
 
-// Waits for a thread while dispatching what is sent to this thread's windows, as the UI thread's message loop
-// does during a run: the worker's updates of the bars are carried out by the thread that owns them.
-bool WaitDispatching(HANDLE thread, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= milliseconds) return false;
-    DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, milliseconds - elapsed, QS_ALLINPUT);
-    if (woken == WAIT_OBJECT_0) return true;
-    if (woken != WAIT_OBJECT_0 + 1) return false;
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  }
-}
-
 const SYSTEMTIME Reference = LocalTime(2024, 5, 31, 12, 0, 0);
 const SYSTEMTIME Old = LocalTime(2024, 1, 15, 8, 0, 0);
 const SYSTEMTIME Recent = LocalTime(2024, 5, 30, 8, 0, 0);

@@ -32,6 +32,11 @@ class ScratchTest : public ::testing::Test {
 // Deletes the product key with everything under it; true when it is gone.
 bool DeleteProductKey();
 
+// Waits at most milliseconds for a thread to end while dispatching what arrives for this thread's windows,
+// as the UI thread's message loop does during a run: a worker's updates of the bars and buttons are carried
+// out by the thread that owns them. True when the thread ended.
+bool WaitDispatching(HANDLE thread, DWORD milliseconds);
+
 // True when the program runs under Wine rather than Windows (Wine's ntdll exports wine_get_version).
 bool RunningUnderWine();
 
