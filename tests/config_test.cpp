@@ -273,7 +273,13 @@ TEST_F(ConfigTest, RemovePathValueDeletesTheFirstMatchAndLowersTheCount) {
   EXPECT_EQ(PathListSize(), 1u) << "after a miss";
 }
 
-TEST_F(ConfigTest, RemovePathValueWithoutProductKeyFails) { EXPECT_FALSE(RemovePathValue("D:\\Data")); }
+TEST_F(ConfigTest, RemovePathValueFailsWithoutKeyOrCount) {
+  EXPECT_FALSE(RemovePathValue("D:\\Data")) << "no product key";
+  // Without "Path List Size" the count to lower is unknown: nothing is deleted.
+  SetHiveText(TestProductKey, "Path #1", "D:\\Data");
+  EXPECT_FALSE(RemovePathValue("D:\\Data")) << "no count";
+  EXPECT_EQ(HiveValueNames(TestProductKey), (Strings{"Path #1"})) << "no count";
+}
 
 // --- Release ---------------------------------------------------------------------------------------------------
 
