@@ -24,11 +24,14 @@ static bool IsListed(const WIN32_FIND_DATAA* data, DWORD mask, bool first) {
   return (attributes & mask) != 0 || (attributes == 0 && !foldersOnly);
 }
 
-// Converts a UTC file time to local time as a SYSTEMTIME. On failure the time stays zeroed, which no later
-// conversion accepts.
-static void ToLocalSystemTime(const FILETIME* utc, SYSTEMTIME* local) {
+// A UTC file time as a local SYSTEMTIME; zeroed, which no later conversion accepts, when it cannot be converted.
+// Returned by value: the record's time fields are unaligned, so they are assigned, never written through.
+static SYSTEMTIME LocalTimeOf(const FILETIME* utc) {
+  SYSTEMTIME local = {};
   FILETIME localFileTime;
-  if (FileTimeToLocalFileTime(utc, &localFileTime)) FileTimeToSystemTime(&localFileTime, local);
+  if (!FileTimeToLocalFileTime(utc, &localFileTime) || !FileTimeToSystemTime(&localFileTime, &local))
+    memset(&local, 0, sizeof local);
+  return local;
 }
 
 static void FillEntry(FolderEntry* entry, const WIN32_FIND_DATAA* data) {
@@ -39,9 +42,9 @@ static void FillEntry(FolderEntry* entry, const WIN32_FIND_DATAA* data) {
   PathMakePrettyA(entry->name);
   entry->sizeLow = data->nFileSizeLow;
   entry->attributes = (BYTE)(data->dwFileAttributes & 0xFF);
-  ToLocalSystemTime(&data->ftLastWriteTime, &entry->modified);
-  ToLocalSystemTime(&data->ftLastAccessTime, &entry->accessed);
-  ToLocalSystemTime(&data->ftCreationTime, &entry->created);
+  entry->modified = LocalTimeOf(&data->ftLastWriteTime);
+  entry->accessed = LocalTimeOf(&data->ftLastAccessTime);
+  entry->created = LocalTimeOf(&data->ftCreationTime);
   if ((data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) entry->flags |= EntryIsFile;
 }
 

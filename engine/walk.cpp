@@ -10,12 +10,13 @@
 
 // True when the file time is not later than the request's cut-off: a time equal to the cut-off is old
 // enough. A time that cannot be converted (the file's or the cut-off's) never is, so the file stays.
-static bool IsOldEnough(const SYSTEMTIME* fileTime) {
+// The time is taken by value: the listing's records are packed and their time fields unaligned.
+static bool IsOldEnough(SYSTEMTIME fileTime) {
   SYSTEMTIME cutoff = RequestUnit(*ActiveJob) == Months ? MonthsBefore(ActiveJob->reference, ActiveJob->months)
                                                         : DaysBefore(ActiveJob->reference, ActiveJob->days);
   FILETIME cutoffTime;
   FILETIME time;
-  if (!SystemTimeToFileTime(&cutoff, &cutoffTime) || !SystemTimeToFileTime(fileTime, &time)) return false;
+  if (!SystemTimeToFileTime(&cutoff, &cutoffTime) || !SystemTimeToFileTime(&fileTime, &time)) return false;
   return CompareFileTime(&cutoffTime, &time) != -1;
 }
 
@@ -25,9 +26,9 @@ static bool IsSelectedByRule(const char* path, const FolderEntry* entry) {
     case AllFiles:
       return IsProductDataFile(path);
     case NotAccessed:
-      return IsProductDataFile(path) && IsOldEnough(&entry->accessed);
+      return IsProductDataFile(path) && IsOldEnough(entry->accessed);
     case NotModified:
-      return IsProductDataFile(path) && IsOldEnough(&entry->modified);
+      return IsProductDataFile(path) && IsOldEnough(entry->modified);
     case PreviousVersion:
       return IsPreviousVersionFile(path);
   }

@@ -76,9 +76,10 @@ TEST_F(ListingTest, GrowsPastTheFirst250Entries) {
   ASSERT_EQ(count, 251);
   EXPECT_EQ(names(), expected);
   for (int i = 0; i < count; i++) {
+    // The record is packed: its fields are copied (DWORD{...}) before gtest takes references to them.
     std::string name = entries[i].name;
-    EXPECT_EQ(entries[i].sizeLow, std::stoul(name.substr(4))) << name;
-    EXPECT_EQ(entries[i].flags, EntryIsFile) << name;
+    EXPECT_EQ(DWORD{entries[i].sizeLow}, std::stoul(name.substr(4))) << name;
+    EXPECT_EQ(DWORD{entries[i].flags}, EntryIsFile) << name;
   }
 }
 
@@ -98,7 +99,7 @@ TEST_F(ListingTest, WhatIsListedAndHow) {
   for (int i = 0; i < count; i++) {
     std::string name = entries[i].name;
     bool folder = name == "Sub";
-    EXPECT_EQ(entries[i].flags, folder ? 0u : EntryIsFile) << name;
+    EXPECT_EQ(DWORD{entries[i].flags}, folder ? 0u : EntryIsFile) << name;
     EXPECT_EQ(entries[i].attributes & FILE_ATTRIBUTE_DIRECTORY, folder ? FILE_ATTRIBUTE_DIRECTORY : 0u) << name;
   }
 }
@@ -126,7 +127,7 @@ TEST_F(ListingTest, TimesAreLocal) {
     EXPECT_EQ(c.listed.wSecond, c.expected.wSecond) << c.name;
   }
   // The creation time is filled as well: the birth time of a file made just now.
-  EXPECT_GE(entries[0].created.wYear, 2024);
+  EXPECT_GE(WORD{entries[0].created.wYear}, 2024);
 }
 
 }  // namespace
