@@ -1,0 +1,303 @@
+#!/usr/bin/python3
+# Runs the cleaning job side by side: vqclean's own run, the system-call floor, and what a user would write
+# instead, each on a fresh copy of the same generated tree, several times, and prints min, median and the
+# ratio to the floor. Every run's remaining tree is checked against the floor's, so a row that does a
+# different job is reported as a failure (exit status 1), not as a figure.
+#
+#   harness.py --build BUILD --work DIR --files N [--reps R] [--rows ROWS] [--loop-image FILE]
+#              [--label TEXT] [--raw FILE] [--reference EPOCH]
+#
+# --work is a folder on the file system under test. With --loop-image, --work is the mount point of that
+# ext4 image, and every copy starts on a freshly made file system (mkfs, mount); otherwise the previous
+# copy is deleted. A copy is written by the generator from the same seed (same names, bytes and times)
+# and synced before the timed run, so the run starts with a warm cache and no dirty data. The copy is
+# not timed.
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+PYTHON = "/usr/bin/python3"
+REGISTERED = ["Data", "archive"]
+NAMES = ["Work", "Temp"]
+FOLDER_ENTRY_BYTES = 317  # sizeof(FolderEntry): 260 + 4 + 1 + 3 * 16 + 4, packed
+LISTING_STEP = 250
+
+# Each row: (name, program, rule, to the Trash). The floor rows of the same rule and kind are the yardstick.
+ALL_ROWS = [
+    ("floor", "floor", "all", False),
+    ("floor --atime", "floor-atime", "all", False),
+    ("vqclean", "vqclean", "all", False),
+    ("vqclean, no windows", "vqclean-none", "all", False),
+    ("python scandir", "python", "all", False),
+    ("find + check", "find", "all", False),
+    ("floor trash", "floor", "all", True),
+    ("vqclean trash", "vqclean", "all", True),
+    ("trash-put", "trash-put", "all", True),
+    ("floor", "floor", "previous", False),
+    ("vqclean", "vqclean", "previous", False),
+    ("python scandir", "python", "previous", False),
+    ("floor trash", "floor", "previous", True),
+    ("vqclean trash", "vqclean", "previous", True),
+    ("floor", "floor", "notmodified", False),
+    ("vqclean", "vqclean", "notmodified", False),
+    ("python scandir", "python", "notmodified", False),
+    ("floor trash", "floor", "notmodified", True),
+    ("vqclean trash", "vqclean", "notmodified", True),
+]
+RULE_TEXT = {"all": "All files", "previous": "Previous version files", "notmodified": "Not modified, 3 months"}
+
+
+def log(*parts):
+    print(*parts, file=sys.stderr, flush=True)
+
+
+def run_quiet(command, **kwargs):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, **kwargs)
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.build = os.path.abspath(args.build)
+        self.work = os.path.abspath(args.work)
+        self.tree = os.path.join(self.work, "tree")
+        self.xdg = os.path.join(self.tree, "xdg")
+        self.prefix = os.path.join(self.work + ".prefix")
+        self.reference = args.reference
+        self.largest = 0
+        self.reference_trees = {}
+
+    def program(self, name):
+        return os.path.join(self.build, "bench", name)
+
+    def registered(self):
+        return [os.path.join(self.tree, "d", folder) for folder in REGISTERED]
+
+    def named(self):
+        return [os.path.join(folder, name) for folder in self.registered() for name in NAMES]
+
+    # The prefix (hive with the example product key, drive D: linked to the tree) lies beside the work folder,
+    # outside the copies, and is made once: no run changes the key, since Keep stays in every registered folder.
+    def make_prefix(self):
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        os.makedirs(os.path.join(self.prefix, "dosdevices"))
+        os.symlink(os.path.join(self.tree, "d"), os.path.join(self.prefix, "dosdevices", "d:"))
+        run_quiet([os.path.join(self.build, "tools", "vqreg", "vqreg"), "import",
+                   os.path.join(SOURCE, "examples", "product.reg")], env=self.environment())
+
+    def environment(self):
+        env = dict(os.environ)
+        env["VQ_PREFIX"] = self.prefix
+        env["XDG_DATA_HOME"] = self.xdg
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        return env
+
+    def fresh_copy(self):
+        if self.args.loop_image:
+            if os.path.ismount(self.work):
+                run_quiet(["umount", self.work])
+            run_quiet(["mkfs.ext4", "-q", "-F", "-i", "8192", "-E", "lazy_itable_init=0,lazy_journal_init=0",
+                       self.args.loop_image])
+            os.makedirs(self.work, exist_ok=True)
+            run_quiet(["mount", "-o", "loop", self.args.loop_image, self.work])
+        else:
+            shutil.rmtree(self.tree, ignore_errors=True)
+        out = subprocess.run([self.program("vqbench-gen"), "--root", self.tree, "--files", str(self.args.files),
+                              "--seed", str(self.args.seed), "--now", str(self.reference)],
+                             check=True, capture_output=True, text=True).stdout
+        self.largest = int(out.split("largest_folder=")[1].split()[0])
+        os.makedirs(self.xdg)
+        os.sync()
+        os.sync()
+
+    def command(self, program, rule, trash):
+        reference = ["--reference", str(self.reference)]
+        if program in ("vqclean", "vqclean-none"):
+            command = [self.program("vqbench-vqclean"), "--mode", rule, "--months", "3"] + reference
+            if trash:
+                command.append("--trash")
+            if program == "vqclean-none":
+                command += ["--windows", "none"]
+            return command
+        if program in ("floor", "floor-atime"):
+            command = [self.program("vqbench-floor"), "--mode", rule, "--months", "3"] + reference
+            if trash:
+                command += ["--trash", os.path.join(self.xdg, "Trash")]
+            if program == "floor-atime":
+                command.append("--atime")
+            return command + ["--names", ",".join(NAMES)] + self.registered()
+        if program == "python":
+            return [PYTHON, os.path.join(HERE, "baselines", "scandir_purge.py"), "--mode", rule, "--months", "3",
+                    "--names", ",".join(NAMES)] + reference + self.registered()
+        if program == "find":
+            return ["sh", os.path.join(HERE, "baselines", "find_purge.sh")] + self.named()
+        if program == "trash-put":
+            # trash-put's own code in one process: the paths come on stdin, as no argument list holds them all.
+            return [PYTHON, "-c", "import sys; from trashcli.put import main; "
+                    "sys.argv = ['trash-put'] + sys.stdin.read().split('\\n')[:-1]; sys.exit(main())"]
+        raise ValueError(program)
+
+    # What a run left: every remaining path under the drive (folders marked), and the number of files in the
+    # Trash with a .trashinfo each.
+    def outcome(self, files_only):
+        remaining = []
+        root = os.path.join(self.tree, "d")
+        for folder, folders, files in os.walk(root):
+            relative = os.path.relpath(folder, root)
+            if not files_only:
+                remaining.append(relative + "/")
+            remaining.extend(os.path.join(relative, name) for name in files)
+        trash = os.path.join(self.xdg, "Trash")
+        trashed = len(os.listdir(os.path.join(trash, "files"))) if os.path.isdir(trash) else 0
+        infos = len(os.listdir(os.path.join(trash, "info"))) if os.path.isdir(trash) else 0
+        return sorted(remaining), trashed, infos
+
+    def run_once(self, program, rule, trash):
+        self.fresh_copy()
+        stdin = None
+        if program == "trash-put":
+            listing = os.path.join(self.work, "trash-put.list")
+            run_quiet([self.program("vqbench-floor"), "--mode", rule, "--list", listing, "--names", ",".join(NAMES)]
+                      + self.registered())
+            stdin = open(listing)
+            os.sync()
+        command = self.command(program, rule, trash)
+        if not stdin:
+            stdin = open(os.devnull)
+        with open(self.work + ".out", "w+b") as out, open(self.work + ".err", "w+b") as err:
+            actions = [(os.POSIX_SPAWN_DUP2, stdin.fileno(), 0), (os.POSIX_SPAWN_DUP2, out.fileno(), 1),
+                       (os.POSIX_SPAWN_DUP2, err.fileno(), 2)]
+            started = time.monotonic_ns()
+            # A child of this script carries the script's own peak memory past its exec; a child of time(1)
+            # starts small, so time reports the program's own peak (KiB).
+            timed = ["/usr/bin/time", "-f", "%M", "-o", self.work + ".rss"] + command
+            pid = os.posix_spawn(timed[0], timed, self.environment(), file_actions=actions)
+            _, status, usage = os.wait4(pid, 0)
+            wall = time.monotonic_ns() - started
+            returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            err.seek(0)
+            stdout = out.read().decode(errors="replace")
+            stderr = err.read().decode(errors="replace")
+        with open(self.work + ".rss") as rss:
+            maxrss = int(rss.read().split()[-1])
+        stdin.close()
+        fields = dict(part.split("=", 1) for part in stdout.split() if "=" in part)
+        result = {"command": command, "status": returncode, "wall_ns": wall, "stdout": stdout,
+                  "stderr": stderr[-2000:], "fields": fields, "maxrss_kib": maxrss,
+                  "cpu_user_s": usage.ru_utime, "cpu_sys_s": usage.ru_stime}
+        result["elapsed_ns"] = int(fields["elapsed_ns"]) if "elapsed_ns" in fields else wall
+        result["timed_by"] = "program" if "elapsed_ns" in fields else "harness"
+        return result
+
+    def check(self, row, program, rule, trash, result):
+        # trash-put leaves the emptied folders, so its files alone are compared.
+        files_only = program == "trash-put"
+        remaining, trashed, infos = self.outcome(files_only)
+        problems = []
+        if result["status"] != 0:
+            problems.append("exit status %d: %s" % (result["status"], result["stderr"].strip()[-300:]))
+        key = (rule, files_only)
+        expected = self.reference_trees.setdefault(key, remaining)
+        if remaining != expected:
+            problems.append("left %d entries where the floor left %d" % (len(remaining), len(expected)))
+        if trash and (trashed != infos or trashed == 0):
+            problems.append("Trash holds %d files and %d .trashinfo files" % (trashed, infos))
+        result["remaining"] = len(remaining)
+        result["trashed"] = trashed
+        return problems
+
+
+def measure(bench, rows, reps, raw):
+    results = []
+    failures = []
+    for name, program, rule, trash in rows:
+        times = []
+        for rep in range(reps if program != "trash-put" else bench.args.trash_put_reps):
+            result = bench.run_once(program, rule, trash)
+            problems = bench.check(name, program, rule, trash, result)
+            result.update({"row": name, "program": program, "rule": rule, "trash": trash, "rep": rep,
+                           "files": bench.args.files, "largest_folder": bench.largest, "label": bench.args.label})
+            result["problems"] = problems
+            raw.write(json.dumps(result) + "\n")
+            raw.flush()
+            log("%-22s %-12s %-5s rep %d: %8.3f s%s" % (name, rule, "trash" if trash else "perm", rep,
+                                                        result["elapsed_ns"] / 1e9,
+                                                        "  PROBLEM: " + "; ".join(problems) if problems else ""))
+            if problems:
+                failures.append((name, rule, trash, problems))
+            times.append(result)
+        results.append((name, program, rule, trash, times))
+    return results, failures
+
+
+def table(bench, results):
+    floors = {}
+    for name, program, rule, trash, times in results:
+        if program == "floor":
+            floors[(rule, trash)] = statistics.median(r["elapsed_ns"] for r in times)
+    lines = []
+    lines.append("%s: %d files, largest folder %d entries (listing %.0f KiB)" % (
+        bench.args.label, bench.args.files, bench.largest,
+        -(-bench.largest // LISTING_STEP) * LISTING_STEP * FOLDER_ENTRY_BYTES / 1024))
+    lines.append("")
+    lines.append("| rule | row | runs | min s | median s | files/s (median) | x floor | peak RSS MiB |")
+    lines.append("|---|---|---|---|---|---|---|---|")
+    for name, program, rule, trash, times in results:
+        elapsed = sorted(r["elapsed_ns"] for r in times)
+        median = statistics.median(elapsed)
+        floor = floors.get((rule, trash))
+        ratio = "%.2f" % (median / floor) if floor else "-"
+        rss = max(r["maxrss_kib"] for r in times)
+        rss_text = "%.1f" % (rss / 1024)
+        lines.append("| %s | %s%s | %d | %.3f | %.3f | %.0f | %s | %s |" % (
+            RULE_TEXT[rule], name, "" if times[0]["timed_by"] == "program" else " (*)", len(elapsed),
+            elapsed[0] / 1e9, median / 1e9, bench.args.files / (median / 1e9), ratio, rss_text))
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--files", type=int, default=20000)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--reps", type=int, default=3)
+    parser.add_argument("--trash-put-reps", type=int, default=1)
+    parser.add_argument("--rows", default="", help="comma-separated row names to keep (program:rule:trash|perm)")
+    parser.add_argument("--loop-image")
+    parser.add_argument("--label", default="")
+    parser.add_argument("--raw", required=True)
+    parser.add_argument("--reference", type=int, default=int(time.time()))
+    args = parser.parse_args()
+
+    rows = ALL_ROWS
+    if args.rows:
+        wanted = set(args.rows.split(","))
+        rows = [r for r in ALL_ROWS if "%s:%s:%s" % (r[1], r[2], "trash" if r[3] else "perm") in wanted]
+    # The floor of each rule comes first, so that the other rows are checked against its result.
+    bench = Bench(args)
+    os.makedirs(bench.work, exist_ok=True)
+    bench.make_prefix()
+    with open(args.raw, "a") as raw:
+        results, failures = measure(bench, rows, args.reps, raw)
+    if args.loop_image and os.path.ismount(bench.work):
+        run_quiet(["umount", bench.work])
+    print(table(bench, results))
+    print()
+    if failures:
+        for name, rule, trash, problems in failures:
+            print("FAILED: %s, %s, %s: %s" % (name, rule, "trash" if trash else "permanent", "; ".join(problems)))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
