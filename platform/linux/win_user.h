@@ -298,6 +298,7 @@ BOOL IsWindowEnabled(HWND window);
 BOOL IsWindow(HWND window);
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 HWND SetFocus(HWND window);
 HWND GetFocus();

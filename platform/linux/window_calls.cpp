@@ -55,6 +55,12 @@ int GetWindowTextA(HWND window, LPSTR text, int size) {
 
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) { return SetWindowTextA(GetDlgItem(dialog, id), text); }
 
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size) {
+  if (text && size > 0) text[0] = '\0';
+  HWND control = GetDlgItem(dialog, id);
+  return control ? static_cast<UINT>(GetWindowTextA(control, text, size)) : 0;
+}
+
 HWND GetDlgItem(HWND dialog, int id) {
   std::lock_guard<std::mutex> lock(vq::ModelLock());
   vq::Window* control = vq::FindChildLocked(dialog, id);

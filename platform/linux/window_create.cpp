@@ -71,6 +71,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       made->className = registered->name;
       made->windowProc = registered->fields.lpfnWndProc;
       made->icon = registered->fields.hIcon;
+      made->background = registered->fields.hbrBackground;
     } else {
       const ControlClass* control = nullptr;
       for (const ControlClass& known : ControlClasses)

@@ -43,6 +43,7 @@ struct Window {
   WNDPROC windowProc = nullptr;
   DLGPROC dialogProc = nullptr;
   HICON icon = nullptr;         // the class icon of a registered-class window
+  HBRUSH background = nullptr;  // the class background brush (COLOR_* + 1)
   uint64_t revision = 0;        // model revision of its last visible change
   bool redraw = true;           // WM_SETREDRAW
   bool destroying = false;      // DestroyWindow has begun

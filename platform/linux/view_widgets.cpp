@@ -1,0 +1,361 @@
+// The view's widgets: a Qt widget for each window class, showing the model's state and reporting input.
+#include "view_widgets.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "automation.h"
+#include "resource_files.h"
+#include "resource_program.h"
+#include "window_metrics.h"
+
+namespace vq {
+namespace {
+
+const char* const HandleProperty = "vqHandle";
+
+HWND HandleOf(const QObject* widget) {
+  return reinterpret_cast<HWND>(widget->property(HandleProperty).value<quintptr>());
+}
+
+// Reports a person's focus moves on a control to the model.
+class FocusReporter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) FocusControl(HandleOf(watched));
+    return false;
+  }
+};
+
+FocusReporter* Reporter() {
+  static FocusReporter* reporter = new FocusReporter();
+  return reporter;
+}
+
+// A top-level window's client area; its frame's close box, minimise and restore go to the model.
+class FrameWidget : public QWidget {
+ public:
+  explicit FrameWidget(HWND handle) : handle_(handle) {}
+  bool modelMinimized = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    CloseFromFrame(handle_);
+    AfterInput();
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isMinimized() && !modelMinimized) MinimizeFromFrame(handle_);
+    else if (!isMinimized() && modelMinimized) RestoreFromFrame(handle_);
+  }
+
+ private:
+  HWND handle_;
+};
+
+// Two arrow buttons, one above the other.
+class UpDownWidget : public QWidget {
+ public:
+  explicit UpDownWidget(HWND handle, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (bool up : {true, false}) {
+      auto* arrow = new QToolButton(this);
+      arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+      arrow->setAutoRepeat(true);
+      arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      arrow->setFocusPolicy(Qt::NoFocus);
+      QObject::connect(arrow, &QToolButton::clicked, [handle, up] {
+        ClickUpDown(handle, up);
+        AfterInput();
+      });
+      layout->addWidget(arrow);
+    }
+  }
+};
+
+QIcon IconOf(HICON handle) {
+  QIcon icon;
+  auto found = ProgramResources().icons.find(IconResourceId(handle));
+  std::string bytes;
+  if (found == ProgramResources().icons.end() || !ReadEmbeddedFile(found->second, bytes)) return icon;
+  QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer, "ico");
+  do {
+    QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  } while (reader.jumpToNextImage());
+  return icon;
+}
+
+// Windows shows "&x" as an underlined x in buttons and labels; the labels here show the plain text.
+QString WithoutMnemonics(const QString& text) {
+  QString plain;
+  for (qsizetype i = 0; i < text.size(); i++) {
+    if (text[i] == '&' && i + 1 < text.size()) i++;
+    plain += text[i];
+  }
+  return plain;
+}
+
+QWidget* MakeButton(const Window& window, QWidget* parent) {
+  HWND handle = window.handle;
+  QAbstractButton* button;
+  switch (window.style & BS_TYPEMASK) {
+    case BS_GROUPBOX: {
+      auto* box = new QGroupBox(parent);
+      box->setAttribute(Qt::WA_TransparentForMouseEvents);  // Windows group boxes let clicks through
+      return box;
+    }
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+      auto* radio = new QRadioButton(parent);
+      radio->setAutoExclusive(false);  // the model keeps the group's checks
+      button = radio;
+      break;
+    }
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+      button = new QCheckBox(parent);
+      break;
+    default: {
+      auto* push = new QPushButton(parent);
+      push->setDefault((window.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+      button = push;
+    }
+  }
+  QObject::connect(button, &QAbstractButton::clicked, [handle] {
+    ClickButton(handle);
+    AfterInput();
+  });
+  return button;
+}
+
+QWidget* MakeEdit(const Window& window, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  HWND handle = window.handle;
+  QObject::connect(edit, &QLineEdit::textEdited, [edit, handle](const QString& text) {
+    if (!EditText(handle, ModelText(text))) {
+      int cursor = std::max(0, edit->cursorPosition() - 1);
+      char kept[1024];
+      GetWindowTextA(handle, kept, sizeof kept);
+      edit->setText(ScreenText(kept));
+      edit->setCursorPosition(cursor);
+    }
+    AfterInput();
+  });
+  return edit;
+}
+
+QWidget* MakeCombo(const Window& window, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  HWND handle = window.handle;
+  QObject::connect(combo, &QComboBox::activated, [handle](int index) {
+    ChooseComboItem(handle, index);
+    AfterInput();
+  });
+  return combo;
+}
+
+QWidget* MakeList(const Window& window, QWidget* parent) {
+  auto* list = new QTreeWidget(parent);
+  HWND handle = window.handle;
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode((window.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                         : QAbstractItemView::ExtendedSelection);
+  QObject::connect(list, &QTreeWidget::itemChanged, [list, handle](QTreeWidgetItem* item, int column) {
+    if (column != 0) return;
+    int row = list->indexOfTopLevelItem(item);
+    UINT image = static_cast<UINT>(SendMessageA(handle, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK)) >> 12;
+    QVariant shown = item->data(0, Qt::CheckStateRole);
+    if (shown.isValid() && (shown.toInt() == Qt::Checked) != (image == 2)) ToggleListCheck(handle, row);
+    AfterInput();
+  });
+  // Selection, not the current row: Qt makes the first row current when the list takes the focus.
+  QObject::connect(list, &QTreeWidget::itemSelectionChanged, [list, handle] {
+    QList<QTreeWidgetItem*> selected = list->selectedItems();
+    if (!selected.isEmpty()) SelectListRow(handle, list->indexOfTopLevelItem(selected.front()));
+    AfterInput();
+  });
+  return list;
+}
+
+void ShowList(QTreeWidget* list, const Window& window) {
+  list->setHeaderHidden(window.style & LVS_NOCOLUMNHEADER);
+  int columns = std::max(1, static_cast<int>(window.columns.size()));
+  list->setColumnCount(columns);
+  QStringList headers;
+  for (int i = 0; i < static_cast<int>(window.columns.size()); i++) {
+    list->setColumnWidth(i, window.columns[i].width);
+    headers << ScreenText(window.columns[i].text);
+  }
+  if (!headers.isEmpty()) list->setHeaderLabels(headers);
+  int rows = static_cast<int>(window.rows.size());
+  while (list->topLevelItemCount() > rows) delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+  while (list->topLevelItemCount() < rows) list->addTopLevelItem(new QTreeWidgetItem());
+  bool boxes = window.listExStyle & LVS_EX_CHECKBOXES;
+  for (int i = 0; i < rows; i++) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    const ListRow& row = window.rows[i];
+    item->setText(0, ScreenText(row.text));
+    UINT image = (row.state & LVIS_STATEIMAGEMASK) >> 12;
+    item->setFlags(boxes ? (item->flags() | Qt::ItemIsUserCheckable) : (item->flags() & ~Qt::ItemIsUserCheckable));
+    if (boxes && image) item->setCheckState(0, image == 2 ? Qt::Checked : Qt::Unchecked);
+    else item->setData(0, Qt::CheckStateRole, QVariant());
+    item->setSelected(row.state & LVIS_SELECTED);
+    if (row.state & LVIS_FOCUSED) list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+  }
+}
+
+void ShowFrame(FrameWidget* frame, const Window& window) {
+  frame->setWindowTitle(ScreenText(window.text));
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+  if ((window.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+  if (window.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (window.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  if (window.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  if (frame->windowFlags() != flags) frame->setWindowFlags(flags);
+  QIcon icon = IconOf(window.icon);
+  if (!icon.isNull()) frame->setWindowIcon(icon);
+  if (window.background == reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)) {
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    frame->setPalette(palette);
+    frame->setAutoFillBackground(true);
+  }
+  // The model's rectangle is the whole window; Qt places the frame at the position and sizes the client area.
+  frame->move(window.rect.left, window.rect.top);
+  if (!(window.style & WS_THICKFRAME)) frame->setFixedSize(ClientWidthLocked(window), ClientHeightLocked(window));
+  else frame->resize(ClientWidthLocked(window), ClientHeightLocked(window));
+  frame->modelMinimized = window.minimized;
+  bool visible = window.style & WS_VISIBLE;
+  if (visible && window.minimized && !frame->isMinimized()) frame->showMinimized();
+  else if (visible && !window.minimized && (frame->isMinimized() || !frame->isVisible())) frame->showNormal();
+  else if (!visible && frame->isVisible()) frame->hide();
+}
+
+}  // namespace
+
+bool IsTopLevel(const Window& window) { return HasProcedure(window) && !(window.style & WS_CHILD); }
+
+QString ScreenText(const std::string& text) {
+  QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+  QString decoded = QString::fromUtf8(bytes);
+  return decoded.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : decoded;
+}
+
+std::string ModelText(const QString& text) { return text.toUtf8().toStdString(); }
+
+QWidget* MakeWidget(const Window& window, QWidget* parent) {
+  QWidget* widget;
+  if (IsTopLevel(window)) {
+    widget = new FrameWidget(window.handle);
+  } else {
+    switch (window.kind) {
+      case Kind::Button: widget = MakeButton(window, parent); break;
+      case Kind::Edit: widget = MakeEdit(window, parent); break;
+      case Kind::Static: widget = new QLabel(parent); break;
+      case Kind::ComboBox: widget = MakeCombo(window, parent); break;
+      case Kind::ListView: widget = MakeList(window, parent); break;
+      case Kind::Progress: widget = new QProgressBar(parent); break;
+      case Kind::UpDown: widget = new UpDownWidget(window.handle, parent); break;
+      case Kind::StatusBar: {
+        auto* bar = new QLabel(parent);
+        bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->setIndent(3);
+        widget = bar;
+        break;
+      }
+      default: widget = new QWidget(parent); break;
+    }
+  }
+  widget->setProperty(HandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(window.handle)));
+  if (!IsTopLevel(window) && window.kind != Kind::Dialog && window.kind != Kind::Frame) widget->installEventFilter(Reporter());
+  if (!(window.style & WS_TABSTOP) && window.kind != Kind::Edit && window.kind != Kind::ListView)
+    widget->setFocusPolicy(Qt::NoFocus);
+  return widget;
+}
+
+void ShowState(QWidget* widget, const Window& window) {
+  QSignalBlocker quiet(widget);
+  if (auto* frame = dynamic_cast<FrameWidget*>(widget)) {
+    ShowFrame(frame, window);
+    widget->setEnabled(!(window.style & WS_DISABLED));
+    return;
+  }
+  if (window.kind == Kind::Dialog) {  // dialogs have the face colour, whatever their parent's background
+    QPalette face = widget->palette();
+    face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    widget->setPalette(face);
+    widget->setAutoFillBackground(true);
+  }
+  QString text = ScreenText(window.text);
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    group->setTitle(WithoutMnemonics(text));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(text);
+    button->setCheckable(qobject_cast<QPushButton*>(widget) == nullptr);
+    if (button->isCheckable()) button->setChecked(window.check == BST_CHECKED);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (edit->text() != text) edit->setText(text);
+    edit->setFrame((window.style & WS_BORDER) || (window.exStyle & WS_EX_CLIENTEDGE));
+    edit->setAlignment((window.style & ES_RIGHT) ? Qt::AlignRight : (window.style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    QStringList items;
+    for (const std::string& item : window.items) items << ScreenText(item);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); i++) shown << combo->itemText(i);
+    if (shown != items) {
+      combo->clear();
+      combo->addItems(items);
+    }
+    combo->setCurrentIndex(window.selection);
+  } else if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
+    QSignalBlocker quietList(list);
+    if (window.redraw) ShowList(list, window);
+    list->setFrameStyle((window.style & WS_BORDER) || (window.exStyle & WS_EX_CLIENTEDGE) ? QFrame::StyledPanel : QFrame::NoFrame);
+  } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
+    bar->setTextVisible(false);
+    // An empty range would make Qt's bar a busy indicator; Windows shows an empty bar.
+    if (window.high > window.low) bar->setRange(window.low, window.high);
+    else bar->setRange(0, 1);
+    bar->setValue(window.high > window.low ? window.position : 0);
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    if (window.kind == Kind::StatusBar) {
+      label->setText(text);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    } else {
+      label->setText((window.style & SS_NOPREFIX) ? text : WithoutMnemonics(text));
+      DWORD align = window.style & 0x3;
+      label->setAlignment((align == SS_RIGHT ? Qt::AlignRight : align == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    }
+  }
+  widget->setGeometry(window.rect.left, window.rect.top, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
+  widget->setEnabled(!(window.style & WS_DISABLED));
+  widget->setVisible(window.style & WS_VISIBLE);
+}
+
+}  // namespace vq

@@ -1,0 +1,28 @@
+// The widgets of the view, one per window or control, and how each shows its window's state.
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "window_model.h"
+
+class QWidget;
+
+namespace vq {
+
+// Makes the widget that shows a window; a person's input on it goes through automation.h. A top-level
+// window's widget is its client area inside a native frame.
+QWidget* MakeWidget(const Window& window, QWidget* parent);
+// Shows a window's state (text, checks, items, range, enable state, geometry) on its widget.
+void ShowState(QWidget* widget, const Window& window);
+// Whether a window's widget is a top-level window of its own.
+bool IsTopLevel(const Window& window);
+
+// Called by the widgets after a person's action went through automation: brings the widgets up to date at
+// once, so a widget's own reaction (a toggled box, a typed character) gives way to the model's state.
+void AfterInput();
+// Model text (ANSI bytes) for the screen and back.
+QString ScreenText(const std::string& text);
+std::string ModelText(const QString& text);
+
+}  // namespace vq

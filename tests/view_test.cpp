@@ -1,0 +1,300 @@
+// The Qt view on the offscreen platform: the panel at its template geometry, real input reaching the
+// procedures, modal message boxes, worker updates on screen, the close box, and a screenshot.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <atomic>
+#include <thread>
+
+#include "automation.h"
+#include "resource_program.h"
+#include "resources/resource.h"
+#include "view.h"
+#include "win32.h"
+
+namespace {
+
+std::vector<MSG> Seen;
+std::atomic<bool> CrossThreadHandled{false};
+std::thread::id UiThread;
+
+LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Seen.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
+  if (message == WM_USER + 9) CrossThreadHandled = std::this_thread::get_id() == UiThread;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+  Seen.push_back(MSG{panel, message, wParam, lParam, 0, {0, 0}});
+  return message == WM_INITDIALOG;
+}
+
+bool Saw(HWND window, UINT message, WPARAM wParam) {
+  for (const MSG& each : Seen)
+    if (each.hwnd == window && each.message == message && each.wParam == wParam) return true;
+  return false;
+}
+
+void Click(QWidget* widget) {
+  QPointF centre = QRectF(widget->rect()).center();
+  QPointF global = widget->mapToGlobal(centre);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+}
+
+void Type(QWidget* widget, const QString& keys) {
+  for (QChar key : keys) {
+    QKeyEvent press(QEvent::KeyPress, key.unicode(), Qt::NoModifier, QString(key));
+    QKeyEvent release(QEvent::KeyRelease, key.unicode(), Qt::NoModifier, QString(key));
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+template <typename W>
+W* Shown(HWND window) {
+  return qobject_cast<W*>(vq::WidgetOfWindow(window));
+}
+
+// The program's window layout: a main window with a status bar, and the options panel as its child.
+class ViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "view_test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    UiThread = std::this_thread::get_id();
+    WNDCLASSEXA windowClass{sizeof(WNDCLASSEXA), CS_HREDRAW | CS_VREDRAW, MainProc, 0, 0, GetModuleHandleA(nullptr),
+                            LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP)), LoadCursorA(nullptr, IDC_ARROW),
+                            reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), nullptr, "View Test Class", nullptr};
+    RegisterClassExA(&windowClass);
+  }
+
+  void SetUp() override {
+    vq::StartView();
+    Seen.clear();
+    main = CreateWindowExA(0, "View Test Class", "Velmora Q Data-File Cleaning...", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                           20, 10, 456, 480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 454, 456, 26, main, nullptr,
+                             nullptr, nullptr);
+    panel = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_OPTIONS), main, PanelProc, 0);
+    ASSERT_NE(panel, nullptr);
+    FillList();
+    ShowWindow(main, SW_SHOWNORMAL);
+    vq::SyncView();
+    QWidget* frame = vq::WidgetOfWindow(main);
+    frame->activateWindow();
+    vq::PumpMessagesUntil([frame] { return frame->isActiveWindow(); }, 5000);
+  }
+
+  void TearDown() override {
+    vq::SetMessageBoxResponder(nullptr);
+    if (IsWindow(main)) DestroyWindow(main);
+    vq::StopView();
+  }
+
+  void FillList() {
+    HWND list = item(IDC_PATHLIST);
+    RECT client;
+    GetClientRect(list, &client);
+    LVCOLUMNA column{LVCF_FMT | LVCF_WIDTH | LVCF_TEXT, LVCFMT_LEFT, client.right, const_cast<LPSTR>(""), 0, 0, 0, 0};
+    SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    const char* paths[] = {"D:\\archive", "D:\\Data"};
+    for (int i = 0; i < 2; i++) {
+      LVITEMA row{};
+      row.mask = LVIF_TEXT;
+      row.iItem = i;
+      row.pszText = const_cast<LPSTR>(paths[i]);
+      SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
+      LVITEMA tick{};
+      tick.stateMask = LVIS_STATEIMAGEMASK;
+      tick.state = INDEXTOSTATEIMAGEMASK(2);
+      SendMessageA(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&tick));
+    }
+    SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not modified"));
+    SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not accessed"));
+    SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_SETCURSEL, 0, 0);
+    SendDlgItemMessageA(panel, IDC_ALLFILES, BM_SETCHECK, BST_CHECKED, 0);
+  }
+
+  HWND item(int id) const { return GetDlgItem(panel, id); }
+
+  HWND main = nullptr;
+  HWND status = nullptr;
+  HWND panel = nullptr;
+};
+
+TEST_F(ViewTest, PanelAtTemplateGeometryWithTextsTitleAndIcon) {
+  QWidget* frame = vq::WidgetOfWindow(main);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->isWindow());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->windowTitle(), "Velmora Q Data-File Cleaning...");
+  EXPECT_FALSE(frame->windowIcon().isNull());
+  RECT client;
+  GetClientRect(main, &client);
+  EXPECT_EQ(frame->size(), QSize(client.right, client.bottom));
+  EXPECT_EQ(frame->minimumSize(), frame->maximumSize()) << "no resizing";
+  EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+
+  EXPECT_EQ(vq::WidgetOfWindow(panel)->geometry(), QRect(0, 0, 450, 436));
+  for (const vq::ControlTemplate& control : vq::ProgramResources().dialogs.at(IDD_OPTIONS).controls) {
+    SCOPED_TRACE("control " + std::to_string(control.id));
+    QWidget* widget = vq::WidgetOfWindow(item(control.id));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget(), vq::WidgetOfWindow(panel));
+    // Dialog units to pixels for the 8-point template font: 6/4 across and 13/8 down, rounded.
+    QRect expected((control.x * 6 + 2) / 4, (control.y * 13 + 4) / 8, (control.cx * 6 + 2) / 4, (control.cy * 13 + 4) / 8);
+    if (control.id == IDC_AGECOMBO) expected.setHeight(21);
+    EXPECT_EQ(widget->geometry(), expected);
+    EXPECT_EQ(widget->isEnabled(), control.id != IDC_STOP);
+  }
+  EXPECT_EQ(Shown<QRadioButton>(item(IDC_PREVIOUS))->text(), "Previous version files");
+  EXPECT_EQ(Shown<QPushButton>(item(IDC_PURGE))->text(), "Purge");
+  EXPECT_EQ(Shown<QLabel>(item(IDC_MONTHS_LABEL))->text(), "Month(s)");
+  EXPECT_EQ(Shown<QComboBox>(item(IDC_AGECOMBO))->currentText(), "Not accessed");
+  auto* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isHeaderHidden());
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(0)->text(0), "D:\\archive");
+  EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Checked);
+  EXPECT_EQ(vq::WidgetOfWindow(status)->geometry(), QRect(0, 454, 456, 26));
+}
+
+TEST_F(ViewTest, RealInputReachesTheProcedures) {
+  Seen.clear();
+  Click(Shown<QPushButton>(item(IDC_PURGE)));
+  EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_PURGE, BN_CLICKED))) << "a mouse click on Purge";
+
+  Click(Shown<QRadioButton>(item(IDC_PREVIOUS)));
+  EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_PREVIOUS, BN_CLICKED)));
+  EXPECT_EQ(IsDlgButtonChecked(panel, IDC_PREVIOUS), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(panel, IDC_ALLFILES), static_cast<UINT>(BST_UNCHECKED)) << "one group";
+  EXPECT_FALSE(Shown<QRadioButton>(item(IDC_ALLFILES))->isChecked()) << "the screen follows";
+
+  Click(Shown<QPushButton>(item(IDC_STOP)));
+  EXPECT_FALSE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_STOP, BN_CLICKED))) << "Stop is disabled";
+
+  SendDlgItemMessageA(panel, IDC_MONTHS, EM_LIMITTEXT, 2, 0);
+  QLineEdit* months = Shown<QLineEdit>(item(IDC_MONTHS));
+  months->setFocus(Qt::MouseFocusReason);  // what Qt does for a person's click into the box
+  Type(months, "1x23");
+  EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_MONTHS, EN_CHANGE)));
+  char text[16];
+  GetDlgItemTextA(panel, IDC_MONTHS, text, sizeof text);
+  EXPECT_STREQ(text, "12") << "a letter and a third digit are refused";
+  EXPECT_EQ(months->text(), "12");
+  EXPECT_EQ(GetFocus(), item(IDC_MONTHS));
+
+  Seen.clear();
+  QTreeWidgetItem* row = Shown<QTreeWidget>(item(IDC_PATHLIST))->topLevelItem(0);
+  row->setCheckState(0, Qt::Unchecked);  // what Qt does for a click on the check box
+  EXPECT_EQ(SendDlgItemMessageA(panel, IDC_PATHLIST, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+  EXPECT_TRUE(Saw(panel, WM_NOTIFY, IDC_PATHLIST));
+
+  QComboBox* combo = Shown<QComboBox>(item(IDC_AGECOMBO));
+  emit combo->activated(1);  // what Qt emits for a choice from the dropped list
+  EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
+  EXPECT_EQ(SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0), 1);
+}
+
+// The modal box shows the exact text, caption, icon and buttons; while it is open, a worker's message to a
+// window procedure is still carried out by the UI thread.
+TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
+  CrossThreadHandled = false;
+  std::thread worker;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  QTimer poll;
+  int waited = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (!worker.joinable()) worker = std::thread([&] { SendMessageA(main, WM_USER + 9, 0, 0); });
+    if (!CrossThreadHandled && ++waited < 1000) return;
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = box->standardButtons();
+    defaultButton = box->standardButton(box->defaultButton());
+    box->button(QMessageBox::No)->click();
+  });
+  poll.start(10);
+  int answer = MessageBoxA(main, "Send all deleted files to Recycle Bin?", "Delete Confirmation", MB_ICONWARNING | MB_YESNOCANCEL);
+  poll.stop();
+  worker.join();
+  EXPECT_TRUE(CrossThreadHandled) << "the worker's message ran on the UI thread during the modal box";
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(title, "Delete Confirmation");
+  EXPECT_EQ(text, "Send all deleted files to Recycle Bin?");
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_EQ(defaultButton, QMessageBox::Yes);
+  ASSERT_EQ(vq::MessageBoxesShown().size(), 1u);
+}
+
+TEST_F(ViewTest, WorkerUpdatesReachTheScreenAndTheLoopEnds) {
+  HWND bar = item(IDC_PROGRESS);
+  std::thread worker([&] {
+    SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 40));
+    SendMessageA(bar, PBM_SETSTEP, 1, 0);
+    for (int i = 0; i < 25; i++) SendMessageA(bar, PBM_STEPIT, 0, 0);
+    SetWindowTextA(status, "D:\\Data\\Work");
+    EnableWindow(item(IDC_PURGE), FALSE);
+    PostMessageA(main, WM_USER + 3, 0, 0);
+  });
+  auto* shownBar = Shown<QProgressBar>(bar);
+  auto* shownStatus = Shown<QLabel>(status);
+  EXPECT_TRUE(vq::PumpMessagesUntil([&] {
+    return shownBar->value() == 25 && shownBar->maximum() == 40 && shownStatus->text() == "D:\\Data\\Work" &&
+           !vq::WidgetOfWindow(item(IDC_PURGE))->isEnabled() && Saw(main, WM_USER + 3, 0);
+  }));
+  worker.join();
+
+  PostQuitMessage(4);
+  MSG message;
+  EXPECT_FALSE(GetMessageA(&message, nullptr, 0, 0));
+  EXPECT_EQ(message.wParam, 4u);
+}
+
+TEST_F(ViewTest, CloseBoxDestroysTheWindowAndScreenshot) {
+  QWidget* frame = vq::WidgetOfWindow(main);
+  QPixmap shot = frame->grab();
+  EXPECT_EQ(shot.size(), frame->size());
+  QString file = QString(VQ_BINARY_DIR) + "/tests/view_test_panel.png";
+  EXPECT_TRUE(shot.save(file)) << file.toStdString();
+  QImage image = shot.toImage();
+  EXPECT_NE(image.pixel(5, 5), image.pixel(30, 35)) << "the panel and the list are drawn";
+
+  Seen.clear();
+  frame->close();
+  EXPECT_TRUE(Saw(main, WM_CLOSE, 0));
+  EXPECT_TRUE(Saw(main, WM_DESTROY, 0));
+  EXPECT_FALSE(IsWindow(main));
+  vq::SyncView();
+  EXPECT_EQ(vq::WidgetOfWindow(main), nullptr);
+  EXPECT_EQ(vq::WidgetOfWindow(panel), nullptr);
+}
+
+}  // namespace
