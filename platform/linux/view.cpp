@@ -18,6 +18,14 @@
 #include "view_widgets.h"
 #include "window_metrics.h"
 
+// Sanitizer builds of the programs that show the view: Qt's libraries are not instrumented, so the thread
+// sanitizer cannot see their own synchronisation (their thread pools report races inside Qt), and fontconfig
+// keeps a cache allocation for the life of the process that the leak checker would report at exit.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n";
+}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace vq {
 namespace {
 
