@@ -38,7 +38,7 @@ const char* const StartProgram =
     "\"$BINARY\" & pid=$!\n"
     "trap 'kill -9 $pid 2>/dev/null' EXIT\n";
 const char* const WaitForExit =
-    "( sleep 30; kill -9 $pid 2>/dev/null ) & watcher=$!\n"
+    "( sleep 30; kill -9 $pid ) >/dev/null 2>&1 & watcher=$!\n"
     "wait $pid; echo \"exit=$?\"\n"
     "kill $watcher 2>/dev/null\n";
 
