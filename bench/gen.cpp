@@ -13,8 +13,10 @@
 // of entries of the fullest folder.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -133,22 +135,29 @@ long FoldersPerTree(const Options& options) {
   return count;
 }
 
-// Writes one folder of a tree and its files, then its sub-folders. `next` numbers files over the whole tree;
-// `folderIndex` counts folders so that the files are spread evenly (the first N mod T folders get one more).
+// The files of the folders before `folderIndex` (folders are numbered in the order they are written; the
+// first N mod T folders get one file more), which is the number of the folder's first file.
+long FilesBefore(long folderIndex, const Options& options, long totalFolders) {
+  return folderIndex * (options.files / totalFolders) + std::min(folderIndex, options.files % totalFolders);
+}
+
+// Writes one folder of a tree and its files, then its sub-folders. `folderIndex` counts folders over the
+// whole drive, so that the files are spread evenly and numbered uniquely.
 void WriteTree(const std::string& folder, int depth, const Options& options, long totalFolders, long* folderIndex,
-               long* next, Random* random, Totals* totals) {
+               Random* random, Totals* totals) {
   MakeFolder(folder, totals);
-  const long share = options.files / totalFolders + (*folderIndex < options.files % totalFolders ? 1 : 0);
+  long next = FilesBefore(*folderIndex, options, totalFolders);
+  const long share = FilesBefore(*folderIndex + 1, options, totalFolders) - next;
   (*folderIndex)++;
   const bool pure = depth == options.depth && random->below(4) == 0;
   const long entries = share + (depth == options.depth ? 0 : options.fanout);
   if (entries > totals->largest) totals->largest = entries;
-  for (long i = 0; i < share; i++) WriteOneFile(folder, (*next)++, pure, options, random, totals);
+  for (long i = 0; i < share; i++) WriteOneFile(folder, next++, pure, options, random, totals);
   if (depth == options.depth) return;
   for (int c = 0; c < options.fanout; c++) {
     char name[16];
     snprintf(name, sizeof name, "/s%02d", c);
-    WriteTree(folder + name, depth + 1, options, totalFolders, folderIndex, next, random, totals);
+    WriteTree(folder + name, depth + 1, options, totalFolders, folderIndex, random, totals);
   }
 }
 
@@ -184,26 +193,57 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  Random random{options.seed};
   Totals totals;
   const std::string drive = options.root + "/d";
   for (size_t slash = options.root.find('/', 1); slash != std::string::npos; slash = options.root.find('/', slash + 1))
     mkdir(options.root.substr(0, slash).c_str(), 0755);  // the root's parents, as mkdir -p
   MakeFolder(options.root, &totals);
   MakeFolder(drive, &totals);
-  const long totalFolders = FoldersPerTree(options) * 4;
-  long folderIndex = 0;
-  long next = 0;
-  long keepNext = options.files;  // Keep's files are numbered after the trees'
+  const long perTree = FoldersPerTree(options);
+  const long totalFolders = perTree * 4;
+  // Each named folder's tree has its own random stream and its own range of folder and file numbers, so the
+  // four are written at once by four processes and still come out the same every time.
+  std::vector<std::pair<pid_t, int>> writers;
+  int unit = 0;
   for (const char* registered : RegisteredFolders) {
     const std::string base = drive + "/" + registered;
     MakeFolder(base, &totals);
-    for (const char* name : FolderNames)
-      WriteTree(base + "/" + name, 0, options, totalFolders, &folderIndex, &next, &random, &totals);
-    // Data files outside the named folders: no run may touch them.
+    for (const char* name : FolderNames) {
+      int channel[2];
+      if (pipe(channel) != 0) Fail("pipe");
+      const pid_t child = fork();
+      if (child < 0) Fail("fork");
+      if (child == 0) {
+        close(channel[0]);
+        Random random{options.seed * 8 + static_cast<uint64_t>(unit)};
+        Totals written;
+        long folderIndex = unit * perTree;
+        WriteTree(base + "/" + name, 0, options, totalFolders, &folderIndex, &random, &written);
+        if (write(channel[1], &written, sizeof written) != static_cast<ssize_t>(sizeof written)) Fail("pipe");
+        _exit(0);
+      }
+      close(channel[1]);
+      writers.emplace_back(child, channel[0]);
+      unit++;
+    }
+    // Data files outside the named folders: no run may touch them. Numbered after the trees' files.
+    Random random{options.seed * 8 + static_cast<uint64_t>(unit + 4)};
     MakeFolder(base + "/Keep", &totals);
-    for (int i = 0; i < 3; i++) WriteOneFile(base + "/Keep", keepNext++, true, options, &random, &totals);
+    for (int i = 0; i < 3; i++) WriteOneFile(base + "/Keep", options.files + unit / 2 * 3 + i, true, options, &random, &totals);
   }
+  bool sound = true;
+  for (auto [child, channel] : writers) {
+    Totals written;
+    int status = 0;
+    sound = read(channel, &written, sizeof written) == static_cast<ssize_t>(sizeof written) && sound;
+    sound = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && sound;
+    close(channel);
+    totals.files += written.files;
+    totals.folders += written.folders;
+    totals.bytes += written.bytes;
+    totals.largest = std::max(totals.largest, written.largest);
+  }
+  if (!sound) return 1;
   printf("files=%ld folders=%ld bytes=%lld largest_folder=%ld\n", totals.files, totals.folders - 2, totals.bytes,
          totals.largest);
   return 0;

@@ -28,6 +28,7 @@ REGISTERED = ["Data", "archive"]
 NAMES = ["Work", "Temp"]
 FOLDER_ENTRY_BYTES = 317  # sizeof(FolderEntry): 260 + 4 + 1 + 3 * 16 + 4, packed
 LISTING_STEP = 250
+LOOP_IMAGE_BYTES = 4 << 30
 
 # Each row: (name, program, rule, to the Trash). The floor rows of the same rule and kind are the yardstick.
 ALL_ROWS = [
@@ -50,6 +51,9 @@ ALL_ROWS = [
     ("python scandir", "python", "notmodified", False),
     ("floor trash", "floor", "notmodified", True),
     ("vqclean trash", "vqclean", "notmodified", True),
+    # Instructions of the run itself (the worker, from its start to its end) under callgrind: the repeatable figure.
+    ("vqclean, callgrind", "callgrind", "all", False),
+    ("vqclean, no windows, callgrind", "callgrind-none", "all", False),
 ]
 RULE_TEXT = {"all": "All files", "previous": "Previous version files", "notmodified": "Not modified, 3 months"}
 
@@ -103,6 +107,10 @@ class Bench:
         if self.args.loop_image:
             if os.path.ismount(self.work):
                 run_quiet(["umount", self.work])
+            # Room for 200,000 one-block files and their Trash copies, and inodes for all of them.
+            with open(self.args.loop_image, "ab") as image:
+                if os.fstat(image.fileno()).st_size < LOOP_IMAGE_BYTES:
+                    os.ftruncate(image.fileno(), LOOP_IMAGE_BYTES)
             run_quiet(["mkfs.ext4", "-q", "-F", "-i", "8192", "-E", "lazy_itable_init=0,lazy_journal_init=0",
                        self.args.loop_image])
             os.makedirs(self.work, exist_ok=True)
@@ -119,12 +127,15 @@ class Bench:
 
     def command(self, program, rule, trash):
         reference = ["--reference", str(self.reference)]
-        if program in ("vqclean", "vqclean-none"):
+        if program in ("vqclean", "vqclean-none", "callgrind", "callgrind-none"):
             command = [self.program("vqbench-vqclean"), "--mode", rule, "--months", "3"] + reference
             if trash:
                 command.append("--trash")
-            if program == "vqclean-none":
+            if program.endswith("-none"):
                 command += ["--windows", "none"]
+            if program.startswith("callgrind"):
+                command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + self.work + ".callgrind",
+                           "--collect-atstart=no", "--toggle-collect=CleaningThread*"] + command
             return command
         if program in ("floor", "floor-atime"):
             command = [self.program("vqbench-floor"), "--mode", rule, "--months", "3"] + reference
@@ -190,6 +201,9 @@ class Bench:
             maxrss = int(rss.read().split()[-1])
         stdin.close()
         fields = dict(part.split("=", 1) for part in stdout.split() if "=" in part)
+        if program.startswith("callgrind"):
+            collected = [line for line in stderr.splitlines() if "Collected :" in line]
+            fields["instructions"] = collected[-1].split(":")[-1].strip() if collected else "0"
         result = {"command": command, "status": returncode, "wall_ns": wall, "stdout": stdout,
                   "stderr": stderr[-2000:], "fields": fields, "maxrss_kib": maxrss,
                   "cpu_user_s": usage.ru_utime, "cpu_sys_s": usage.ru_stime}
@@ -220,7 +234,8 @@ def measure(bench, rows, reps, raw):
     failures = []
     for name, program, rule, trash in rows:
         times = []
-        for rep in range(reps if program != "trash-put" else bench.args.trash_put_reps):
+        count = bench.args.trash_put_reps if program == "trash-put" else 1 if program.startswith("callgrind") else reps
+        for rep in range(count):
             result = bench.run_once(program, rule, trash)
             problems = bench.check(name, program, rule, trash, result)
             result.update({"row": name, "program": program, "rule": rule, "trash": trash, "rep": rep,
@@ -251,6 +266,8 @@ def table(bench, results):
     lines.append("| rule | row | runs | min s | median s | files/s (median) | x floor | peak RSS MiB |")
     lines.append("|---|---|---|---|---|---|---|---|")
     for name, program, rule, trash, times in results:
+        if program.startswith("callgrind"):
+            continue
         elapsed = sorted(r["elapsed_ns"] for r in times)
         median = statistics.median(elapsed)
         floor = floors.get((rule, trash))
@@ -260,6 +277,14 @@ def table(bench, results):
         lines.append("| %s | %s%s | %d | %.3f | %.3f | %.0f | %s | %s |" % (
             RULE_TEXT[rule], name, "" if times[0]["timed_by"] == "program" else " (*)", len(elapsed),
             elapsed[0] / 1e9, median / 1e9, bench.args.files / (median / 1e9), ratio, rss_text))
+    counted = [(name, times) for name, program, rule, trash, times in results if program.startswith("callgrind")]
+    if counted:
+        lines.append("")
+        lines.append("| run under callgrind (%s, permanent) | instructions | per file |" % RULE_TEXT["all"])
+        lines.append("|---|---|---|")
+        for name, times in counted:
+            count = int(times[0]["fields"]["instructions"])
+            lines.append("| %s | %d | %.0f |" % (name, count, count / bench.args.files))
     return "\n".join(lines)
 
 
@@ -279,9 +304,12 @@ def main():
     args = parser.parse_args()
 
     rows = ALL_ROWS
+    if not shutil.which("valgrind"):
+        log("valgrind is not installed: no instruction counts")
+        rows = [r for r in rows if not r[1].startswith("callgrind")]
     if args.rows:
         wanted = set(args.rows.split(","))
-        rows = [r for r in ALL_ROWS if "%s:%s:%s" % (r[1], r[2], "trash" if r[3] else "perm") in wanted]
+        rows = [r for r in rows if "%s:%s:%s" % (r[1], r[2], "trash" if r[3] else "perm") in wanted]
     # The floor of each rule comes first, so that the other rows are checked against its result.
     bench = Bench(args)
     os.makedirs(bench.work, exist_ok=True)
