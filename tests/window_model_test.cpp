@@ -98,7 +98,9 @@ TEST(Threads, WorkerUpdatesControlsWhileUiThreadReads) {
   SendMessageA(bar, PBM_SETSTEP, 1, 0);
   const int steps = 20000;
   std::atomic<bool> done{false};
+  std::atomic<bool> reading{false};
   std::thread worker([&] {
+    while (!reading) std::this_thread::yield();
     for (int i = 1; i <= steps; i++) {
       SendMessageA(bar, PBM_STEPIT, 0, 0);
       SetWindowTextA(status, ("folder " + std::to_string(i)).c_str());
@@ -106,18 +108,16 @@ TEST(Threads, WorkerUpdatesControlsWhileUiThreadReads) {
     }
     done = true;
   });
-  int reads = 0;
-  while (!done) {
+  reading = true;
+  do {
     std::string text = TextOf(status);
     EXPECT_TRUE(text.empty() || text.rfind("folder ", 0) == 0) << text;
     LRESULT position = SendMessageA(bar, PBM_GETPOS, 0, 0);
     EXPECT_GE(position, 0);
     EXPECT_LE(position, 1000);
     IsWindowEnabled(bar);
-    reads++;
-  }
+  } while (!done);
   worker.join();
-  EXPECT_GT(reads, 0);
   EXPECT_EQ(TextOf(status), "folder " + std::to_string(steps));
   EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), steps % 1001) << "every step counted, wrapping past 1000";
   EXPECT_FALSE(IsWindowEnabled(bar));

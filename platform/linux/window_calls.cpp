@@ -35,21 +35,13 @@ LPARAM ClientSizeParam(const vq::Window& window) {
 
 }  // namespace
 
+// Both go through the window's own message, as Windows does; a stale handle answers 0.
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
-  if (!IsWindow(window)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
-  return TRUE;
+  return SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
 }
 
 int GetWindowTextA(HWND window, LPSTR text, int size) {
   if (text && size > 0) text[0] = '\0';
-  if (!IsWindow(window)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
   return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
 }
 
