@@ -140,11 +140,9 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
     case BS_AUTO3STATE:
       button = new QCheckBox(parent);
       break;
-    default: {
-      auto* push = new QPushButton(parent);
-      push->setDefault((window.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-      button = push;
-    }
+    default:
+      // Not Qt's default button even for BS_DEFPUSHBUTTON: without a dialog manager Enter presses nothing.
+      button = new QPushButton(parent);
   }
   QObject::connect(button, &QAbstractButton::clicked, [handle] {
     ClickButton(handle);
@@ -294,8 +292,10 @@ QWidget* MakeWidget(const Window& window, QWidget* parent) {
   }
   widget->setProperty(HandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(window.handle)));
   if (!IsTopLevel(window) && window.kind != Kind::Dialog && window.kind != Kind::Frame) widget->installEventFilter(Reporter());
-  if (!(window.style & WS_TABSTOP) && window.kind != Kind::Edit && window.kind != Kind::ListView)
-    widget->setFocusPolicy(Qt::NoFocus);
+  // The program has no dialog keyboard handling, so Tab moves nothing: controls take the focus by click only.
+  bool focusable = (window.kind == Kind::Button && (window.style & BS_TYPEMASK) != BS_GROUPBOX) ||
+                   window.kind == Kind::Edit || window.kind == Kind::ComboBox || window.kind == Kind::ListView;
+  if (!IsTopLevel(window)) widget->setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
   return widget;
 }
 
