@@ -246,8 +246,8 @@ void ShowFrame(FrameWidget* frame, const Window& window) {
   }
   // The model's rectangle is the whole window; Qt places the frame at the position and sizes the client area.
   frame->move(window.rect.left, window.rect.top);
-  if (!(window.style & WS_THICKFRAME)) frame->setFixedSize(ClientWidthLocked(window), ClientHeightLocked(window));
-  else frame->resize(ClientWidthLocked(window), ClientHeightLocked(window));
+  if (!(window.style & WS_THICKFRAME)) frame->setFixedSize(ClientWidthOf(window), ClientHeightOf(window));
+  else frame->resize(ClientWidthOf(window), ClientHeightOf(window));
   frame->modelMinimized = window.minimized;
   bool visible = window.style & WS_VISIBLE;
   if (visible && window.minimized && !frame->isMinimized()) frame->showMinimized();

@@ -30,7 +30,7 @@ void QueueMessage(vq::Notifications& notifications, HWND target, UINT message, W
 }
 
 LPARAM ClientSizeParam(const vq::Window& window) {
-  return window.minimized ? 0 : MAKELPARAM(vq::ClientWidthLocked(window), vq::ClientHeightLocked(window));
+  return window.minimized ? 0 : MAKELPARAM(vq::ClientWidthOf(window), vq::ClientHeightOf(window));
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ BOOL GetWindowRect(HWND window, LPRECT rect) {
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
   return WithWindow(window, [&](vq::Window& found) {
-           if (rect) *rect = RECT{0, 0, vq::ClientWidthLocked(found), vq::ClientHeightLocked(found)};
+           if (rect) *rect = RECT{0, 0, vq::ClientWidthOf(found), vq::ClientHeightOf(found)};
          })
              ? TRUE
              : FALSE;

@@ -56,13 +56,13 @@ POINT ClientOriginLocked(const Window& window) {
   return origin;
 }
 
-int ClientWidthLocked(const Window& window) {
+int ClientWidthOf(const Window& window) {
   RECT insets = NonClientInsets(window.style, window.exStyle);
   long width = static_cast<long>(window.rect.right) - window.rect.left - insets.left - insets.right;
   return width > 0 ? static_cast<int>(width) : 0;
 }
 
-int ClientHeightLocked(const Window& window) {
+int ClientHeightOf(const Window& window) {
   RECT insets = NonClientInsets(window.style, window.exStyle);
   long height = static_cast<long>(window.rect.bottom) - window.rect.top - insets.top - insets.bottom;
   return height > 0 ? static_cast<int>(height) : 0;

@@ -12,9 +12,9 @@ void SetScreen(const RECT& screen, const RECT& workArea);
 RECT NonClientInsets(DWORD style, DWORD exStyle);
 // Screen position of a window's client area (lock held).
 POINT ClientOriginLocked(const Window& window);
-// Size of a window's client area (lock held).
-int ClientWidthLocked(const Window& window);
-int ClientHeightLocked(const Window& window);
+// Size of a window's client area.
+int ClientWidthOf(const Window& window);
+int ClientHeightOf(const Window& window);
 
 // Dialog units to pixels for the template font ("MS Sans Serif" 8 point at 96 DPI: base units 6 x 13),
 // rounded to the nearest pixel as the dialog manager's MulDiv does.
