@@ -40,12 +40,12 @@ class EngineTest : public ScratchTest {
     StatusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(ProgressBar, nullptr);
     ASSERT_NE(StatusBar, nullptr);
-    static char identification[] = "VELMORA-Q DATA";
-    static char installed[] = "7.2.0";
-    static char installed2[] = "7.1.4";
-    static char* versions[] = {installed, installed2, nullptr};
-    FileIdentification = identification;
-    InstalledVersions = versions;
+    // The example product: its identification, two folder names, 7.2.0 and 7.1.4 installed, 6.0.0 never run.
+    SetHiveText(TestProductKey, "File Identification", "VELMORA-Q DATA");
+    SetHiveText(TestProductKey, "DFPDirName", "Work;Temp");
+    AddEdition("UKOVAEval", 0, "6.0.0");
+    AddEdition("UKOVAPro", 1, "7.2.0");
+    AddEdition("UTESKBase", 1, "7.1.4");
     CurrentRequest = {};
     job = CleanRequest{};
     job.months = 3;
@@ -59,10 +59,7 @@ class EngineTest : public ScratchTest {
     DestroyWindow(ProgressBar);
     DestroyWindow(StatusBar);
     ProgressBar = StatusBar = nullptr;
-    FileIdentification = nullptr;
-    InstalledVersions = nullptr;
-    free(CurrentRequest.entries);
-    CurrentRequest = {};
+    ReleaseConfiguration();
     ActiveJob = nullptr;
     ScratchTest::TearDown();
   }
@@ -72,15 +69,14 @@ class EngineTest : public ScratchTest {
     writeFile(at(relative), DataFileBytes("VELMORA-Q DATA", version, size));
     setTimes(at(relative), accessed, modified);
   }
-  // Registers folders in CurrentRequest, as loading does.
-  void registerFolders(const std::vector<std::string>& paths) {
-    free(CurrentRequest.entries);
-    CurrentRequest.entries = (PathEntry*)calloc(paths.size() + 1, sizeof(PathEntry));
-    for (size_t i = 0; i < paths.size(); i++) {
-      strcpy(CurrentRequest.entries[i].path, paths[i].c_str());
-      CurrentRequest.entries[i].flags = PathSelected;
+  // Registers folders of the test's folder (made as needed) in the product key and loads the configuration.
+  void load(const std::vector<std::string>& folders) {
+    for (size_t i = 0; i < folders.size(); i++) {
+      makeFolder(at(folders[i]));
+      SetHiveText(TestProductKey, "Path #" + std::to_string(i + 1), at(folders[i]));
     }
-    CurrentRequest.entryCount = (LONG)paths.size();
+    SetHiveNumber(TestProductKey, "Path List Size", (DWORD)folders.size());
+    ASSERT_TRUE(LoadConfiguration());
   }
   std::string statusText() const {
     char text[MAX_PATH + 20] = {};
@@ -113,6 +109,7 @@ TEST_F(EngineTest, EachRuleDeletesTheDataFilesItSelects) {
       {"not modified for 10 days", NotModified, Days, {"current.dat", "modified-long-ago.dat"}},
       {"previous version", PreviousVersion, Months, {"OLD-VERSION.DAT"}},
   };
+  load({});
   for (const Case& c : cases) {
     std::string folder = std::string("Data\\Work\\") + c.name + "\\";
     dataFile(folder + "current.dat", "7.2.0", Old, Old);
@@ -138,37 +135,34 @@ TEST_F(EngineTest, EachRuleDeletesTheDataFilesItSelects) {
 }
 
 // Emptied sub-folders go unless registered; folders keeping other files stay. The progress bar holds the range
-// of the last folder entered and the status bar shows that folder.
+// of the last folder entered and the status bar shows that folder: "Zz", last by name and by creation.
 TEST_F(EngineTest, SubFoldersAndBars) {
-  registerFolders({at(""), at("work\\NESTED")});
   makeFolder(at("Work\\Nested"));
+  load({"", "work\\NESTED"});
   makeFolder(at("Work\\Empty"));
   dataFile("Work\\Deep\\Er\\a.dat", "7.2.0", Old, Old);
   dataFile("Work\\Kept\\a.dat", "7.2.0", Old, Old);
   writeFile(at("Work\\Kept\\other.bin"), std::string(3000, '\0'));
-  writeFile(at("Work\\Last\\b.txt"), "b");
-  writeFile(at("Work\\Last\\c.txt"), "c");
+  writeFile(at("Work\\Zz\\b.txt"), "b");
+  writeFile(at("Work\\Zz\\c.txt"), "c");
   SendMessageA(ProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 0));
 
   EXPECT_TRUE(CleanFolder(at("Work").c_str()));
 
-  EXPECT_EQ(treeOf("Work"), (std::set<std::string>{"Kept\\", "Kept\\other.bin", "Last\\", "Last\\b.txt",
-                                                   "Last\\c.txt", "Nested\\"}));
-  // Entries are listed in the file system's order: the last folder entered is the last in that order.
-  std::string last;
-  for (const auto& entry : fs::directory_iterator(at("Work")))
-    if (entry.is_directory()) last = entry.path().filename().string();
-  EXPECT_EQ(statusText(), at("Work\\") + last);
+  EXPECT_EQ(treeOf("Work"),
+            (std::set<std::string>{"Kept\\", "Kept\\other.bin", "Nested\\", "Zz\\", "Zz\\b.txt", "Zz\\c.txt"}));
+  EXPECT_EQ(statusText(), at("Work\\Zz"));
   PBRANGE range = {};
   SendMessageA(ProgressBar, PBM_GETRANGE, FALSE, (LPARAM)&range);
   EXPECT_EQ(range.iLow, 0);
-  EXPECT_EQ(range.iHigh, last == "Last" ? 2 : 0) << last;
+  EXPECT_EQ(range.iHigh, 2);
 }
 
 // Reading a header must not move the file's last-access time: the "not accessed" rule depends on it. The read
 // asks for that with an access time of all ones on its handle, which Wine does not honour.
 TEST_F(EngineTest, ReadingAHeaderKeepsTheAccessTime) {
   if (RunningUnderWine()) GTEST_SKIP() << "Wine ignores SetFileTime's all-ones access time";
+  load({});
   dataFile("a.dat", "7.2.0", Old, Old);
   FILETIME before = accessTime(at("a.dat"));
   EXPECT_TRUE(IsProductDataFile(at("a.dat").c_str()));
@@ -180,31 +174,19 @@ TEST_F(EngineTest, ReadingAHeaderKeepsTheAccessTime) {
 // A whole run on the worker thread: both folder names under every ticked folder, the emptied registered folder
 // unregistered in the product key (the folder itself stays), the unticked one left alone.
 TEST_F(EngineTest, RunCleansTickedFoldersAndUnregistersEmptiedOnes) {
-  SetHiveText(TestProductKey, "Path #1", at("Data"));
-  SetHiveText(TestProductKey, "Path #2", at("archive"));
-  SetHiveText(TestProductKey, "Path #3", at("Skipped"));
-  SetHiveNumber(TestProductKey, "Path List Size", 3);
-  SetHiveText(TestProductKey, "File Identification", "VELMORA-Q DATA");
-  SetHiveText(TestProductKey, "DFPDirName", "Work;Temp");
   dataFile("Data\\Work\\a.dat", "6.0.0", Old, Old);
   dataFile("Data\\Temp\\Sub\\b.dat", "6.0.0", Old, Old);
   dataFile("archive\\Work\\c.dat", "6.0.0", Old, Old);
   dataFile("archive\\Work\\current.dat", "7.2.0", Old, Old);
   dataFile("Skipped\\Work\\d.dat", "6.0.0", Old, Old);
-  registerFolders({at("Data"), at("archive"), at("Skipped")});
+  load({"Data", "archive", "Skipped"});
   CurrentRequest.entries[2].flags = 0;
-  static char work[] = "Work", temp[] = "Temp";
-  static char* names[] = {work, temp};
-  CurrentRequest.folderNames = names;
-  CurrentRequest.folderNameCount = 2;
   CurrentRequest.reference = Reference;
   SetRequestMode(CurrentRequest, PreviousVersion);
 
   ASSERT_TRUE(StartRun());
   ASSERT_TRUE(WaitDispatching(RunThread, 60000));
   StopAndWaitForRun();
-  CurrentRequest.folderNames = nullptr;
-  CurrentRequest.folderNameCount = 0;
 
   EXPECT_EQ(statusText(), "Cleaning Completed");
   EXPECT_TRUE(treeOf("Data").empty()) << "Work and Temp removed once empty";
@@ -235,11 +217,7 @@ DWORD WINAPI CloseDuringARun(LPVOID) {
 
 TEST_F(EngineTest, CloseDuringARunReturns) {
   for (int i = 0; i < 300; i++) dataFile("Data\\Work\\f" + std::to_string(i) + ".dat", "7.2.0", Old, Old);
-  registerFolders({at("Data")});
-  static char work[] = "Work";
-  static char* names[] = {work};
-  CurrentRequest.folderNames = names;
-  CurrentRequest.folderNameCount = 1;
+  load({"Data"});
   DestroyWindow(ProgressBar);
   DestroyWindow(StatusBar);
 
@@ -250,8 +228,6 @@ TEST_F(EngineTest, CloseDuringARunReturns) {
   EXPECT_TRUE(GetExitCodeThread(ui, &code));
   EXPECT_EQ(code, 0u);
   CloseHandle(ui);
-  CurrentRequest.folderNames = nullptr;
-  CurrentRequest.folderNameCount = 0;
 }
 
 }  // namespace
