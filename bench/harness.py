@@ -35,6 +35,7 @@ ALL_ROWS = [
     ("floor", "floor", "all", False),
     ("floor --atime", "floor-atime", "all", False),
     ("vqclean", "vqclean", "all", False),
+    ("vqclean, model without view", "vqclean-model", "all", False),
     ("vqclean, no windows", "vqclean-none", "all", False),
     ("python scandir", "python", "all", False),
     ("find + check", "find", "all", False),
@@ -52,8 +53,9 @@ ALL_ROWS = [
     ("floor trash", "floor", "notmodified", True),
     ("vqclean trash", "vqclean", "notmodified", True),
     # Instructions of the run itself (the worker, from its start to its end) under callgrind: the repeatable figure.
-    ("vqclean, callgrind", "callgrind", "all", False),
-    ("vqclean, no windows, callgrind", "callgrind-none", "all", False),
+    ("vqclean", "callgrind", "all", False),
+    ("vqclean, model without view", "callgrind-model", "all", False),
+    ("vqclean, no windows", "callgrind-none", "all", False),
 ]
 RULE_TEXT = {"all": "All files", "previous": "Previous version files", "notmodified": "Not modified, 3 months"}
 
@@ -104,6 +106,7 @@ class Bench:
         return env
 
     def fresh_copy(self):
+        remover = None
         if self.args.loop_image:
             if os.path.ismount(self.work):
                 run_quiet(["umount", self.work])
@@ -116,22 +119,32 @@ class Bench:
             os.makedirs(self.work, exist_ok=True)
             run_quiet(["mount", "-o", "loop", self.args.loop_image, self.work])
         else:
-            shutil.rmtree(self.tree, ignore_errors=True)
+            # The last copy is deleted while the next one is written: both are untimed, and on a disk that waits
+            # for every freed block the deletion is mostly waiting.
+            if os.path.exists(self.tree):
+                old = self.tree + ".old"
+                shutil.rmtree(old, ignore_errors=True)
+                os.rename(self.tree, old)
+                remover = subprocess.Popen(["rm", "-rf", old])
         out = subprocess.run([self.program("vqbench-gen"), "--root", self.tree, "--files", str(self.args.files),
                               "--seed", str(self.args.seed), "--now", str(self.reference)],
                              check=True, capture_output=True, text=True).stdout
         self.largest = int(out.split("largest_folder=")[1].split()[0])
         os.makedirs(self.xdg)
+        if remover and remover.wait() != 0:
+            raise RuntimeError("the last copy could not be deleted")
         os.sync()
         os.sync()
 
     def command(self, program, rule, trash):
         reference = ["--reference", str(self.reference)]
-        if program in ("vqclean", "vqclean-none", "callgrind", "callgrind-none"):
+        if program.startswith("vqclean") or program.startswith("callgrind"):
             command = [self.program("vqbench-vqclean"), "--mode", rule, "--months", "3"] + reference
             if trash:
                 command.append("--trash")
-            if program.endswith("-none"):
+            if program.endswith("-model"):
+                command += ["--windows", "model"]
+            elif program.endswith("-none"):
                 command += ["--windows", "none"]
             if program.startswith("callgrind"):
                 command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + self.work + ".callgrind",
@@ -263,8 +276,9 @@ def table(bench, results):
         bench.args.label, bench.args.files, bench.largest,
         -(-bench.largest // LISTING_STEP) * LISTING_STEP * FOLDER_ENTRY_BYTES / 1024))
     lines.append("")
-    lines.append("| rule | row | runs | min s | median s | files/s (median) | x floor | peak RSS MiB |")
-    lines.append("|---|---|---|---|---|---|---|---|")
+    lines.append("| rule | row | runs | min s | median s | files/s (median) | x floor | peak RSS MiB | run's growth KiB "
+                 "| longest UI wait ms |")
+    lines.append("|---|---|---|---|---|---|---|---|---|---|")
     for name, program, rule, trash, times in results:
         if program.startswith("callgrind"):
             continue
@@ -273,10 +287,16 @@ def table(bench, results):
         floor = floors.get((rule, trash))
         ratio = "%.2f" % (median / floor) if floor else "-"
         rss = max(r["maxrss_kib"] for r in times)
-        rss_text = "%.1f" % (rss / 1024)
-        lines.append("| %s | %s%s | %d | %.3f | %.3f | %.0f | %s | %s |" % (
+        fields = [r["fields"] for r in times]
+        growth = "-"
+        if all("hwm_after_kib" in f for f in fields):
+            growth = "%d" % max(int(f["hwm_after_kib"]) - int(f["hwm_before_kib"]) for f in fields)
+        gap = "-"
+        if all("ui_longest_gap_ns" in f for f in fields):
+            gap = "%.1f" % (max(int(f["ui_longest_gap_ns"]) for f in fields) / 1e6)
+        lines.append("| %s | %s%s | %d | %.3f | %.3f | %.0f | %s | %.1f | %s | %s |" % (
             RULE_TEXT[rule], name, "" if times[0]["timed_by"] == "program" else " (*)", len(elapsed),
-            elapsed[0] / 1e9, median / 1e9, bench.args.files / (median / 1e9), ratio, rss_text))
+            elapsed[0] / 1e9, median / 1e9, bench.args.files / (median / 1e9), ratio, rss / 1024, growth, gap))
     counted = [(name, times) for name, program, rule, trash, times in results if program.startswith("callgrind")]
     if counted:
         lines.append("")

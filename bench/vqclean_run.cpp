@@ -1,23 +1,29 @@
 // One timed cleaning run of vqclean itself, started the way a person starts it, for the benchmarks.
 //
 //   vqbench-vqclean [--mode all|previous|notmodified] [--months N] [--reference EPOCH] [--trash]
-//                   [--windows model|none]
+//                   [--windows view|model|none]
 //
 // Needs $VQ_PREFIX with the product key in its hive and the drive links, and $XDG_DATA_HOME for the Trash.
-// --windows model (the default): the program's own start-up opens the main window, its status bar and the
-// options panel in the window model; the rule is chosen on the panel's controls, the confirmation is
-// answered Yes (--trash) or No, Purge is clicked, and this thread pumps messages as the program's message
-// loop does until the worker has ended. --windows none: the configuration is loaded the same way but no
-// window is made, so every window handle stays null, and StartRun is called directly; it measures what the
-// window model costs. In both, the panel's reference time is replaced by --reference, so that every
-// program in the comparison counts the months back from the same moment.
+// --windows view (the default): as the program runs, a Qt application with the view of the window model
+// (QT_QPA_PLATFORM chooses the screen; offscreen needs none); the program's own start-up opens the main
+// window, its status bar and the options panel; the rule is chosen on the panel's controls, the
+// confirmation is answered Yes (--trash) or No, Purge is clicked, and this thread pumps messages as the
+// program's message loop does until the worker has ended. --windows model: the same without the view, the
+// window model alone. --windows none: the configuration is loaded the same way but no window is made, so
+// every window handle stays null, and StartRun is called directly. The three measure what the view and the
+// window model cost. In all, the panel's reference time is replaced by --reference, so that every program
+// in the comparison counts the months back from the same moment.
 //
-// Prints the job time (elapsed_ns, from the click on Purge, or StartRun, to the end of the worker) and the
-// process's peak resident memory before and after the run (VmHWM, KiB).
+// Prints the job time (elapsed_ns, from the click on Purge, or StartRun, to the end of the worker), the
+// process's peak resident memory before and after the run (VmHWM, KiB) and, with the view, the longest time
+// the UI thread went without handling its events during the run (ui_longest_gap_ns).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QTimer>
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,23 +38,25 @@
 #include "resources/resource.h"
 #include "ui/handles.h"
 #include "ui/main_window.h"
+#include "view.h"
 
 namespace {
 
 long PeakBeforeRun = -1;  // VmHWM just before the run starts, KiB
+long long LongestUiGap = -1;  // with the view: the longest time the UI thread went without handling events, ns
 
 struct Options {
   CleanMode mode = AllFiles;
   int months = 3;
   time_t reference = 0;
   bool trash = false;
-  bool windows = true;
+  enum { View, Model, None } windows = View;
 };
 
 [[noreturn]] void Usage() {
   fprintf(stderr,
           "usage: vqbench-vqclean [--mode all|previous|notmodified] [--months N] [--reference EPOCH] [--trash]\n"
-          "                       [--windows model|none]\n");
+          "                       [--windows view|model|none]\n");
   exit(2);
 }
 
@@ -72,8 +80,10 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--trash") options.trash = true;
     else if (arg == "--windows") {
       const std::string windows = value();
-      if (windows != "model" && windows != "none") Usage();
-      options.windows = windows == "model";
+      if (windows == "view") options.windows = Options::View;
+      else if (windows == "model") options.windows = Options::Model;
+      else if (windows == "none") options.windows = Options::None;
+      else Usage();
     } else Usage();
   }
   return options;
@@ -149,6 +159,22 @@ long long RunWithWindows(const Options& options) {
   if (!ChooseRule(options)) return Fail("the rule could not be chosen on the panel"), -1;
   CurrentRequest.reference = LocalSystemTime(options.reference);
   vq::SetMessageBoxResponder([&](const vq::MessageBoxCall&) { return options.trash ? IDYES : IDNO; });
+  // With the view, a timer on the UI thread that asks to run every 2 ms shows how long the thread was held up.
+  std::unique_ptr<QTimer> ticker;
+  long long lastTick = 0;
+  if (QCoreApplication::instance()) {
+    // The window is on the screen before anyone clicks Purge: the view draws it first.
+    vq::SyncView();
+    vq::PumpMessagesUntil([] { return false; }, 300);
+    ticker = std::make_unique<QTimer>();
+    ticker->setInterval(2);
+    QObject::connect(ticker.get(), &QTimer::timeout, [&] {
+      const long long now = Nanoseconds();
+      if (lastTick != 0 && now - lastTick > LongestUiGap) LongestUiGap = now - lastTick;
+      lastTick = now;
+    });
+    ticker->start();
+  }
   PeakBeforeRun = PeakResidentKiB();
   const long long start = Nanoseconds();
   if (!vq::ClickButton(GetDlgItem(PanelWindow, IDC_PURGE)) || RunThread == nullptr) return Fail("Purge did not start a run"), -1;
@@ -161,6 +187,7 @@ long long RunWithWindows(const Options& options) {
   });
   vq::PumpMessagesUntil([&] { return end.load() != 0; }, 24 * 3600 * 1000);
   watcher.join();
+  ticker.reset();
   if (vq::MessageBoxesShown().size() != 1) return Fail("the run asked other questions than the confirmation"), -1;
   return end - start;
 }
@@ -186,8 +213,16 @@ long long RunWithoutWindows(const Options& options) {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  const long long elapsed = options.windows ? RunWithWindows(options) : RunWithoutWindows(options);
+  std::unique_ptr<QApplication> application;
+  if (options.windows == Options::View) {
+    application = std::make_unique<QApplication>(argc, argv);
+    vq::StartView();
+  }
+  const long long elapsed = options.windows == Options::None ? RunWithoutWindows(options) : RunWithWindows(options);
+  if (application) vq::StopView();
   if (elapsed < 0) return 1;
-  printf("elapsed_ns=%lld hwm_before_kib=%ld hwm_after_kib=%ld\n", elapsed, PeakBeforeRun, PeakResidentKiB());
+  printf("elapsed_ns=%lld hwm_before_kib=%ld hwm_after_kib=%ld", elapsed, PeakBeforeRun, PeakResidentKiB());
+  if (LongestUiGap >= 0) printf(" ui_longest_gap_ns=%lld", LongestUiGap);
+  printf("\n");
   return 0;
 }
