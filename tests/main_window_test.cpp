@@ -1,6 +1,7 @@
 // The program's start: the corruption message before any window, the main window's place, size, style and
 // status bar, and the message loop's exit code.
 #include "automation.h"
+#include "config/configuration.h"
 #include "config/request.h"
 #include "support/hive_fixture.h"
 #include "support/panel_fixture.h"
@@ -99,6 +100,7 @@ TEST_F(MainWindowTest, TheMainWindowIsPlacedByTheWorkAreaSize) {
     EXPECT_EQ(frame.left, place.x) << place.name;
     EXPECT_EQ(frame.right - frame.left, 456) << place.name;
     EXPECT_EQ(frame.bottom - frame.top, 480) << place.name;
+    ReleaseConfiguration();
   }
 }
 

@@ -33,9 +33,12 @@ class ProgramTest : public PanelTest {
 };
 
 // The program is started in the background and killed on any way out of the script; waits for windows are
-// bounded by xdotool's --sync under timeout, and the wait for its exit by a watcher that kills it.
+// bounded by xdotool's --sync under timeout, and the wait for its exit by a watcher that kills it. Under
+// AddressSanitizer, leaks inside third-party libraries at exit are not the program's. The program draws on the
+// virtual display even where the tests run with the offscreen platform.
 const char* const StartProgram =
-    "\"$BINARY\" & pid=$!\n"
+    "LSAN_OPTIONS=\"suppressions=" VQ_SOURCE_DIR "/tests/support/third_party_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}\" "
+    "QT_QPA_PLATFORM=xcb \"$BINARY\" & pid=$!\n"
     "trap 'kill -9 $pid 2>/dev/null' EXIT\n";
 const char* const WaitForExit =
     "( sleep 30; kill -9 $pid ) >/dev/null 2>&1 & watcher=$!\n"
