@@ -1,10 +1,17 @@
 // Cleaning runs started from the opened panel and run by the worker: what they delete, remove and unregister,
 // Stop, Close during a run, and runs that cannot start; and RunRequest's passing over of entries it cannot
 // name a folder for.
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "automation.h"
 #include "config/request.h"
@@ -206,6 +213,48 @@ TEST_F(PanelRunTest, CloseDuringARunWaitsForTheWorkerBeforeReleasing) {
     while (!quit && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) quit = message.message == WM_QUIT;
     EXPECT_TRUE(quit) << closing.name;
   }
+}
+
+// On Windows the bars are windows of the UI thread, and the worker's updates are messages sent to it. Here the
+// status bar is such a window: the close must handle the worker's messages while it waits, or the two
+// threads wait for each other for ever (the watchdog then ends the test).
+TEST_F(PanelRunTest, CloseWaitsWhileHandlingTheMessagesTheWorkerSendsToTheUIThread) {
+  for (int i = 0; i < 20; i++) dataFile("Data\\Work\\f" + std::to_string(i) + ".dat", TestInstalledVersion);
+  writeProductKey({"D:\\Data"});
+  open();
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.lpszClassName = "VqUiThreadStatus";
+  RegisterClassExA(&windowClass);
+  StatusBar = CreateWindowExA(0, "VqUiThreadStatus", "", 0, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(StatusBar, nullptr);
+
+  std::mutex lock;
+  std::condition_variable closed;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> guard(lock);
+    if (!closed.wait_for(guard, std::chrono::seconds(60), [&] { return done; })) {
+      fprintf(stderr, "the close and the worker wait for each other\n");
+      _exit(1);
+    }
+  });
+  answerBoxes(IDNO);
+  ASSERT_TRUE(click(IDC_PURGE));
+  // The worker now waits for this thread to take its first status text.
+  ASSERT_TRUE(click(IDC_CLOSE));
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+  }
+  closed.notify_all();
+  watchdog.join();
+
+  EXPECT_EQ(RunThread, nullptr);
+  EXPECT_EQ(CurrentRequest.entries, nullptr);
+  EXPECT_EQ(textOf(StatusBar), "Cleaning Completed");
+  DestroyWindow(StatusBar);
 }
 
 // A run whose copy of the request cannot be allocated does not start, and the panel is given back.
