@@ -17,13 +17,14 @@ bool IsFolderEmpty(const char* folder) {
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA(pattern, &data);
   if (search == INVALID_HANDLE_VALUE) return false;
-  // The first entry of an ordinary folder is "."; it is not examined.
-  while (FindNextFileA(search, &data)) {
+  // Every entry is examined, the first too: the root of a drive lists no "." and "..", so its first entry
+  // can be a real one.
+  do {
     if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0) {
       FindClose(search);
       return false;
     }
-  }
+  } while (FindNextFileA(search, &data));
   FindClose(search);
   return true;
 }

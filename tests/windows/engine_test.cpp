@@ -201,6 +201,36 @@ TEST_F(EngineTest, RunCleansTickedFoldersAndUnregistersEmptiedOnes) {
   EXPECT_EQ(size, 2u);
 }
 
+// A drive's root lists no "." and "..": its first entry is a real one. A registered root that still holds a
+// folder after the run stays registered. The test needs a drive set aside for it, named by VQ_TEST_DRIVE
+// ("E:"), whose root it fills and empties; wine-ci maps one.
+TEST_F(EngineTest, RegisteredDriveRootThatKeepsAFolderStaysRegistered) {
+  const char* drive = getenv("VQ_TEST_DRIVE");
+  if (!drive) GTEST_SKIP() << "no drive set aside for the test (VQ_TEST_DRIVE)";
+  const std::string root = std::string(drive) + "\\";
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((root + "*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  ASSERT_EQ(search, INVALID_HANDLE_VALUE) << root << " must be empty";
+  writeFile(root + "Work\\a.dat", DataFileBytes("VELMORA-Q DATA", "7.2.0"));
+  writeFile(root + "Other\\keep.txt", "kept");
+  SetHiveText(TestProductKey, "Path #1", root);
+  SetHiveNumber(TestProductKey, "Path List Size", 1);
+  ASSERT_TRUE(LoadConfiguration());
+
+  ASSERT_TRUE(StartRun());
+  EXPECT_TRUE(WaitDispatching(RunThread, 60000));
+  StopAndWaitForRun();
+
+  EXPECT_FALSE(exists(root + "Work"));
+  EXPECT_TRUE(exists(root + "Other\\keep.txt"));
+  std::string text;
+  EXPECT_TRUE(GetHiveText(TestProductKey, "Path #1", &text)) << "the root still holds a folder";
+  std::error_code ignored;
+  fs::remove_all(root + "Work", ignored);
+  fs::remove_all(root + "Other", ignored);
+}
+
 // Close during a run, on the thread that owns the bars: the worker is asked to stop and waited for. The
 // worker's updates of the bars are carried out by that thread, so the wait must go on dispatching them, or the
 // two threads wait for each other for ever.
