@@ -16,6 +16,7 @@
 #include "message_box.h"
 #include "message_queue.h"
 #include "view_widgets.h"
+#include "window_dump.h"
 #include "window_metrics.h"
 
 // Sanitizer builds of the programs that show the view: Qt's libraries are not instrumented, so the thread
@@ -184,6 +185,7 @@ void StartView() {
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [] {
     if (ModelRevision() != State->seen) Sync(State->busy == 0);
+    DumpWindowsIfChanged();
   });
   timer->start();
   QGuiApplication::setQuitOnLastWindowClosed(false);  // the program ends by its quit message
