@@ -1,49 +1,19 @@
 // The built program on a virtual display (Xvfb): its window on the example product key, closed with its Close
 // button; and, without a product key, the corruption message and exit code 0. Every wait is bounded and the
 // program is killed when a step fails.
-#include <fstream>
-#include <map>
-#include <sstream>
-
 #include "resources/resource.h"
-#include "support/panel_fixture.h"
+#include "support/display_fixture.h"
 #include "ui/handles.h"
 
 namespace {
 
-const std::string Binary = VQ_BINARY_DIR "/vqclean";
+using ProgramTest = DisplayTest;
 
-class ProgramTest : public PanelTest {
- protected:
-  // Runs a shell script under a fresh Xvfb screen of 1024 x 768; its "key=value" lines are returned.
-  std::map<std::string, std::string> runOnDisplay(const std::string& script) {
-    std::string path = root() + "/script.sh";
-    std::ofstream(path) << "set -u\n" << script;
-    CommandResult result =
-        RunCommand("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + path + "' 2>/dev/null");
-    std::map<std::string, std::string> values;
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);) {
-      size_t equals = line.find('=');
-      if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    values["status"] = std::to_string(result.status);
-    return values;
-  }
-};
-
-// The program is started in the background and killed on any way out of the script; waits for windows are
-// bounded by xdotool's --sync under timeout, and the wait for its exit by a watcher that kills it. Under
-// AddressSanitizer, leaks inside third-party libraries at exit are not the program's. The program draws on the
-// virtual display even where the tests run with the offscreen platform.
-const char* const StartProgram =
-    "LSAN_OPTIONS=\"suppressions=" VQ_SOURCE_DIR "/tests/support/third_party_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}\" "
-    "QT_QPA_PLATFORM=xcb \"$BINARY\" & pid=$!\n"
-    "trap 'kill -9 $pid 2>/dev/null' EXIT\n";
-const char* const WaitForExit =
-    "( sleep 30; kill -9 $pid ) >/dev/null 2>&1 & watcher=$!\n"
-    "wait $pid; echo \"exit=$?\"\n"
-    "kill $watcher 2>/dev/null\n";
+// The program is started in the background, on the virtual display even where the tests run with the offscreen
+// platform, and killed on any way out of the script; waits for windows are bounded by xdotool's --sync under
+// timeout, and the wait for its exit kills it after 30 seconds.
+const char* const StartProgram = "vq_start \"$BINARY\"\n";
+const char* const WaitForExit = "vq_wait_exit 30; echo \"exit=$vq_exit\"\n";
 
 TEST_F(ProgramTest, OpensItsWindowOnTheExampleKeyAndClosesWithItsButton) {
   makeFolder(onDriveD("Data"));
@@ -61,7 +31,7 @@ TEST_F(ProgramTest, OpensItsWindowOnTheExampleKeyAndClosesWithItsButton) {
   int closeY = (close.top + close.bottom) / 2 - panel.top;
 
   const std::string shot = VQ_BINARY_DIR "/program_test_window.png";
-  std::string script = "BINARY='" + Binary + "'\nSHOT='" + shot + "'\n" + StartProgram +
+  std::string script = "SHOT='" + shot + "'\n" + StartProgram +
                        "wid=$(timeout 30 xdotool search --sync --onlyvisible --name "
                        "'^Velmora Q Data-File Cleaning\\.\\.\\.$' | head -1)\n"
                        "[ -n \"$wid\" ] || exit 3\n"
@@ -97,7 +67,7 @@ TEST_F(ProgramTest, OpensItsWindowOnTheExampleKeyAndClosesWithItsButton) {
 }
 
 TEST_F(ProgramTest, WithoutAProductKeyShowsTheCorruptionMessageAndExitsWithZero) {
-  std::string script = "BINARY='" + Binary + "'\n" + StartProgram +
+  std::string script = std::string(StartProgram) +
                        "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Corruption$' | head -1)\n"
                        "[ -n \"$wid\" ] || exit 3\n"
                        "echo \"box=$wid\"\n"

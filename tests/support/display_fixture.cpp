@@ -1,0 +1,27 @@
+// The built program on a virtual display, driven from a shell script with tools/window-driver.sh.
+#include "support/display_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& script) {
+  std::string path = root() + "/script.sh";
+  std::ofstream(path) << "set -u\n"
+                      << ". '" VQ_SOURCE_DIR "/tools/window-driver.sh'\n"
+                      << "BINARY='" VQ_BINARY_DIR "/vqclean'\n"
+                      << "export VQ_WINDOW_DUMP='" << windowDumpPath() << "'\n"
+                      // Under AddressSanitizer, leaks inside third-party libraries at exit are not the program's.
+                      << "export LSAN_OPTIONS=\"suppressions=" VQ_SOURCE_DIR
+                         "/tests/support/third_party_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}\"\n"
+                      << script;
+  CommandResult result =
+      RunCommand("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + path + "' 2>'" + root() + "/script.err'");
+  std::map<std::string, std::string> values;
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) {
+    size_t equals = line.find('=');
+    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  values["status"] = std::to_string(result.status);
+  return values;
+}

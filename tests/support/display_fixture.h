@@ -1,0 +1,18 @@
+// The built program on a virtual display (Xvfb), driven from a shell script the way a person would, with the
+// functions of tools/window-driver.sh.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "support/panel_fixture.h"
+
+class DisplayTest : public PanelTest {
+ protected:
+  // Runs the script under a fresh Xvfb screen of 1024 x 768, within two minutes. The script has the
+  // driver's functions, $BINARY (the built program) and $VQ_WINDOW_DUMP (windowDumpPath()); the sandbox's
+  // prefix and Trash home are in its environment. Its "key=value" output lines are returned, and its exit
+  // status as "status"; what it wrote to its error output is in root()/script.err.
+  std::map<std::string, std::string> runOnDisplay(const std::string& script);
+  std::string windowDumpPath() const { return root() + "/windows.txt"; }
+};

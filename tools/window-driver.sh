@@ -1,0 +1,97 @@
+# Shell functions that drive vqclean's window from outside, the way a person would, on an X display: xdotool
+# for the mouse and keyboard, the program's window dump ($VQ_WINDOW_DUMP, see platform/linux/API-windows.md)
+# for reading controls, ImageMagick for screenshots. Source it from sh or bash; every wait is bounded.
+#
+#   vq_start COMMAND...        start the program in the background ($vq_pid), killed when the script exits
+#   vq_main_window [SECONDS]   wait for the main window to show and its dump to be written ($vq_wid)
+#   vq_get SELECTOR FIELD      a field of the first dump line holding SELECTOR (id=1195, row=0, class=...)
+#   vq_wait SELECTOR FIELD VALUE [SECONDS]   wait until that field has that value
+#   vq_click SELECTOR          click the centre of a control, or of a list row's tick box (row=N)
+#   vq_wait_box CAPTION [SECONDS]            wait for a message box with that caption ($vq_box)
+#   vq_answer KEY              press a key in the message box $vq_box (Return: its default button)
+#   vq_shot FILE [WINDOW...]   screenshot of the screen cropped to the windows given (default $vq_wid)
+#   vq_wait_exit [SECONDS]     wait for the program to end, killing it after SECONDS ($vq_exit, 137 if killed)
+
+vq_start() {
+  # The program must show on this display: a QT_QPA_PLATFORM=offscreen inherited from a test run would hide it.
+  env -u QT_QPA_PLATFORM "$@" &
+  vq_pid=$!
+  trap 'kill -9 $vq_pid 2>/dev/null' EXIT
+}
+
+vq_main_window() {
+  vq_wid=$(timeout "${1:-30}" xdotool search --sync --onlyvisible --name '^Velmora Q Data-File Cleaning\.\.\.$' | head -1)
+  [ -n "$vq_wid" ] && vq_wait id=1195 class Button "${1:-30}"
+}
+
+# The first line of the dump whose fields (those before text=) include SELECTOR.
+vq_line() {
+  awk -v want="$1" '{
+    i = index($0, "text="); head = substr($0, 1, i - 1); sub(/^ */, " ", head)
+    if (index(head, " " want " ")) { print; exit }
+  }' "$VQ_WINDOW_DUMP" 2>/dev/null
+}
+
+vq_get() {
+  vq_line "$1" | awk -v name="$2" '{
+    i = index($0, "text=")
+    if (name == "text") { print substr($0, i + 5); exit }
+    n = split(substr($0, 1, i - 1), field, " ")
+    for (k = 1; k <= n; k++) if (index(field[k], name "=") == 1) { print substr(field[k], length(name) + 2); exit }
+  }'
+}
+
+vq_wait() {
+  vq_tries=$(( ${4:-30} * 10 ))
+  while [ "$(vq_get "$1" "$2")" != "$3" ]; do
+    vq_tries=$((vq_tries - 1))
+    [ "$vq_tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+vq_click() {
+  vq_x=$(vq_get "$1" x); vq_y=$(vq_get "$1" y); vq_w=$(vq_get "$1" w); vq_h=$(vq_get "$1" h)
+  [ -n "$vq_x" ] && [ -n "$vq_h" ] || return 1
+  xdotool mousemove --window "$vq_wid" $((vq_x + vq_w / 2)) $((vq_y + vq_h / 2)) click 1
+}
+
+vq_wait_box() {
+  vq_box=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
+  [ -n "$vq_box" ]
+}
+
+vq_answer() {
+  xdotool windowfocus --sync "$vq_box" key "$1"
+}
+
+vq_shot() {
+  vq_file=$1
+  shift
+  [ $# -gt 0 ] || set -- "$vq_wid"
+  # The bounding box of the windows, in screen pixels.
+  vq_box_geometry=$(for w in "$@"; do
+    xdotool getwindowgeometry --shell "$w"
+  done | awk -F= '
+    /^X=/ { x = $2 } /^Y=/ { y = $2 } /^WIDTH=/ { w = $2 }
+    /^HEIGHT=/ { if (!n++ || x < l) l = x; if (n == 1 || y < t) t = y; if (x + w > r) r = x + w; if (y + $2 > b) b = y + $2 }
+    END { printf "%dx%d+%d+%d", r - l, b - t, l, t }')
+  # Qt paints right after the model changes; a moment lets the last frame reach the screen.
+  sleep 0.3
+  import -window root "$vq_file.full.png" && convert "$vq_file.full.png" -crop "$vq_box_geometry" +repage "$vq_file"
+  vq_status=$?
+  rm -f "$vq_file.full.png"
+  return $vq_status
+}
+
+vq_wait_exit() {
+  vq_tries=$(( ${1:-30} * 10 ))
+  while kill -0 "$vq_pid" 2>/dev/null && [ "$vq_tries" -gt 0 ]; do
+    vq_tries=$((vq_tries - 1))
+    sleep 0.1
+  done
+  kill -9 "$vq_pid" 2>/dev/null
+  wait "$vq_pid"
+  vq_exit=$?
+  trap - EXIT
+}
