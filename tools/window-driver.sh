@@ -6,6 +6,7 @@
 #   vq_main_window [SECONDS]   wait for the main window to show and its dump to be written ($vq_wid)
 #   vq_get SELECTOR FIELD      a field of the first dump line holding SELECTOR (id=1195, row=0, class=...)
 #   vq_wait SELECTOR FIELD VALUE [SECONDS]   wait until that field has that value
+#   vq_row TEXT                the number of the list row showing TEXT
 #   vq_click SELECTOR          click the centre of a control, or of a list row's tick box (row=N)
 #   vq_wait_box CAPTION [SECONDS]            wait for a message box with that caption ($vq_box)
 #   vq_answer KEY              press a key in the message box $vq_box (Return: its default button)
@@ -26,9 +27,16 @@ vq_main_window() {
 
 # The first line of the dump whose fields (those before text=) include SELECTOR.
 vq_line() {
-  awk -v want="$1" '{
+  vq_want="$1" awk '{
     i = index($0, "text="); head = substr($0, 1, i - 1); sub(/^ */, " ", head)
-    if (index(head, " " want " ")) { print; exit }
+    if (index(head, " " ENVIRON["vq_want"] " ")) { print; exit }
+  }' "$VQ_WINDOW_DUMP" 2>/dev/null
+}
+
+vq_row() {
+  vq_want="$1" awk '{
+    i = index($0, "text=")
+    if (substr($0, i + 5) == ENVIRON["vq_want"] && match($0, /row=[0-9]+/)) { print substr($0, RSTART + 4, RLENGTH - 4); exit }
   }' "$VQ_WINDOW_DUMP" 2>/dev/null
 }
 
@@ -42,11 +50,11 @@ vq_get() {
 }
 
 vq_wait() {
-  vq_tries=$(( ${4:-30} * 10 ))
+  vq_tries=$(( ${4:-30} * 20 ))
   while [ "$(vq_get "$1" "$2")" != "$3" ]; do
     vq_tries=$((vq_tries - 1))
     [ "$vq_tries" -gt 0 ] || return 1
-    sleep 0.1
+    sleep 0.05
   done
 }
 
