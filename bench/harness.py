@@ -114,7 +114,7 @@ class Bench:
             with open(self.args.loop_image, "ab") as image:
                 if os.fstat(image.fileno()).st_size < LOOP_IMAGE_BYTES:
                     os.ftruncate(image.fileno(), LOOP_IMAGE_BYTES)
-            run_quiet(["mkfs.ext4", "-q", "-F", "-i", "8192", "-E", "lazy_itable_init=0,lazy_journal_init=0",
+            run_quiet(["mkfs.ext4", "-q", "-F", "-i", "8192", "-E", "lazy_itable_init=0,lazy_journal_init=0,nodiscard",
                        self.args.loop_image])
             os.makedirs(self.work, exist_ok=True)
             run_quiet(["mount", "-o", "loop", self.args.loop_image, self.work])
@@ -308,6 +308,48 @@ def table(bench, results):
     return "\n".join(lines)
 
 
+def verdicts(bench, results):
+    """The targets that the rows of this table can answer, each with its figure."""
+    median = {}
+    memory = {}
+    for name, program, rule, trash, times in results:
+        if rule == "all" and not program.startswith("callgrind"):
+            median[(program, trash)] = statistics.median(r["elapsed_ns"] for r in times)
+            memory[(program, trash)] = max(r["maxrss_kib"] for r in times)
+    lines = []
+
+    def verdict(text, value, met):
+        lines.append("- %s: %s, %s" % (text, value, "met" if met else "MISSED"))
+
+    def have(*keys):
+        return all(key in median for key in keys)
+
+    if have(("vqclean", False), ("floor", False)):
+        ratio = median[("vqclean", False)] / median[("floor", False)]
+        verdict("permanent run at most 1.25 x the floor", "%.2f x" % ratio, ratio <= 1.25)
+    if have(("vqclean", False), ("python", False)):
+        ratio = median[("python", False)] / median[("vqclean", False)]
+        verdict("permanent run faster than the Python script", "Python takes %.2f x as long" % ratio, ratio > 1)
+    if have(("vqclean", True), ("floor", True)):
+        ratio = median[("vqclean", True)] / median[("floor", True)]
+        verdict("Trash run at most 2 x the floor's Trash variant", "%.2f x" % ratio, ratio <= 2)
+    if have(("vqclean", True), ("trash-put", True)):
+        ratio = median[("trash-put", True)] / median[("vqclean", True)]
+        verdict("Trash run at least 3 x faster than trash-put", "%.1f x faster" % ratio, ratio >= 3)
+    for other, what in (("vqclean-model", "the view (same run without it)"),
+                        ("vqclean-none", "the view and the window model (same run with no windows)")):
+        if have(("vqclean", False), (other, False)):
+            share = 1 - median[(other, False)] / median[("vqclean", False)]
+            verdict("at most 5 %% of the run for %s" % what, "%.1f %%" % (share * 100), share <= 0.05)
+    if ("vqclean", False) in memory:
+        listing = -(-bench.largest // LISTING_STEP) * LISTING_STEP * FOLDER_ENTRY_BYTES
+        limit = 2 * listing + (32 << 20)
+        peak = memory[("vqclean", False)] * 1024
+        verdict("peak memory within twice the largest listing + 32 MiB (%.1f MiB)" % (limit / 2**20),
+                "%.1f MiB" % (peak / 2**20), peak <= limit)
+    return "\n".join(lines)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -321,6 +363,7 @@ def main():
     parser.add_argument("--label", default="")
     parser.add_argument("--raw", required=True)
     parser.add_argument("--reference", type=int, default=int(time.time()))
+    parser.add_argument("--smoke", action="store_true", help="check that every row does the job; no verdicts")
     args = parser.parse_args()
 
     rows = ALL_ROWS
@@ -340,10 +383,17 @@ def main():
         run_quiet(["umount", bench.work])
     print(table(bench, results))
     print()
+    summary = "" if args.smoke else verdicts(bench, results)
+    if summary:
+        print("Targets (medians):")
+        print(summary)
+        print()
     if failures:
         for name, rule, trash, problems in failures:
             print("FAILED: %s, %s, %s: %s" % (name, rule, "trash" if trash else "permanent", "; ".join(problems)))
         return 1
+    if args.smoke:
+        print("Smoke run: every row left the tree the floor left; the times of so small a tree mean nothing.")
     return 0
 
 
