@@ -12,7 +12,7 @@
 
 namespace {
 
-class MainWindowTest : public PanelTest {
+class StartUpTest : public PanelTest {
  protected:
   void TearDown() override {
     vq::SetScreen(RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 738});
@@ -40,19 +40,19 @@ class MainWindowTest : public PanelTest {
   }
 };
 
-TEST_F(MainWindowTest, WithoutTheProductKeyTheProgramSaysItIsCorruptedAndEnds) {
+TEST_F(StartUpTest, WithoutTheProductKeyTheProgramSaysItIsCorruptedAndEnds) {
   EXPECT_EQ(startProgram(), 0);
   expectCorruptionMessageOnly("no product key");
 }
 
-TEST_F(MainWindowTest, AnUnknownFirstEditionIsCorruption) {
+TEST_F(StartUpTest, AnUnknownFirstEditionIsCorruption) {
   writeProductKey({});
   AddEdition("AAAEdition", 1, "9.9.9");  // sorts before every known edition
   EXPECT_EQ(startProgram(), 0);
   expectCorruptionMessageOnly("unknown first edition");
 }
 
-TEST_F(MainWindowTest, AProductKeyThatDoesNotLoadIsCorruption) {
+TEST_F(StartUpTest, AProductKeyThatDoesNotLoadIsCorruption) {
   writeProductKey({});
   SetHiveText(TestProductKey, "Comment", "a value loading does not know");
   EXPECT_EQ(startProgram(), 0);
@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, AProductKeyThatDoesNotLoadIsCorruption) {
 }
 
 // The loop ends with the quit message's code; the program shows its window first.
-TEST_F(MainWindowTest, TheProgramReturnsTheQuitCode) {
+TEST_F(StartUpTest, TheProgramReturnsTheQuitCode) {
   writeProductKey({});
   PostQuitMessage(7);
   EXPECT_EQ(startProgram(), 7);
@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, TheProgramReturnsTheQuitCode) {
 
 // x = (work-area width - 456) / 2 and y = (work-area height - 480) / 2, rounded toward zero and measured from
 // the screen's origin, not the work area's corner.
-TEST_F(MainWindowTest, TheMainWindowIsPlacedByTheWorkAreaSize) {
+TEST_F(StartUpTest, TheMainWindowIsPlacedByTheWorkAreaSize) {
   writeProductKey({});
   struct PlaceCase {
     const char* name;
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, TheMainWindowIsPlacedByTheWorkAreaSize) {
   }
 }
 
-TEST_F(MainWindowTest, TheMainWindowIsAFixedFrameWithAStatusBar) {
+TEST_F(StartUpTest, TheMainWindowIsAFixedFrameWithAStatusBar) {
   writeProductKey({});
   open();
   EXPECT_EQ(styleOf(MainWindow) & 0x00FF0000, 0x00CA0000u) << "caption, system menu, minimise box only";
