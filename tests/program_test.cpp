@@ -7,18 +7,7 @@
 
 namespace {
 
-// Under ThreadSanitizer the real program is not tested: Qt and the X libraries are not built for it, so it
-// reports their locking and the program may not come up at all. The program's own threads are checked in
-// process by the run, Stop and Close tests.
-class ProgramTest : public DisplayTest {
- protected:
-  void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the real program under ThreadSanitizer";
-#endif
-    DisplayTest::SetUp();
-  }
-};
+using ProgramTest = DisplayTest;
 
 // The program is started in the background, on the virtual display even where the tests run with the offscreen
 // platform, and killed on any way out of the script; waits for windows are bounded by xdotool's --sync under

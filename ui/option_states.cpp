@@ -58,8 +58,12 @@ void ShowRunState(HWND panel, BOOL running) {
     EnableControl(panel, IDC_STOP, TRUE);
     EnableOptionControls(panel, CurrentRequest, FALSE);
   } else {
-    // Purge comes back last: once it is enabled a new run may start, and nothing of this one may follow.
-    EnableOptionControls(panel, CurrentRequest, TRUE);
+    // The worker ends a run here while the spinners, which stay enabled, may still write months and days on
+    // the UI thread: only the rule is read. Purge comes back last: once it is enabled a new run may start,
+    // and nothing of this one may follow.
+    CleanRequest rule = {};
+    rule.options = CurrentRequest.options;
+    EnableOptionControls(panel, rule, TRUE);
     EnableControl(panel, IDC_STOP, FALSE);
     EnableControl(panel, IDC_PURGE, TRUE);
   }

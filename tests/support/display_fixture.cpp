@@ -4,6 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+void DisplayTest::SetUp() {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the real program under ThreadSanitizer";
+#endif
+  PanelTest::SetUp();
+}
+
 std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& script) {
   std::string path = root() + "/script.sh";
   std::ofstream(path) << "set -u\n"

@@ -7,8 +7,12 @@
 
 #include "support/panel_fixture.h"
 
+// Under ThreadSanitizer the real program is not tested: Qt and the X libraries are not built for it, so it
+// reports their locking and may not come up at all. The program's own threads are checked in process by the
+// run, Stop and Close tests.
 class DisplayTest : public PanelTest {
  protected:
+  void SetUp() override;
   // Runs the script under a fresh Xvfb screen of 1024 x 768, within two minutes. The script has the
   // driver's functions, $BINARY (the built program) and $VQ_WINDOW_DUMP (windowDumpPath()); the sandbox's
   // prefix and Trash home are in its environment. Its "key=value" output lines are returned, and its exit
