@@ -10,6 +10,7 @@
 #include "engine/run.h"
 #include "engine/walk.h"
 #include "scratch.h"
+#include "support/data_stamps.h"
 #include "support/hive_fixture.h"
 #include "ui/handles.h"
 
@@ -17,18 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A data file's header: identification at offset 256 and version at offset 768, each ended by a NUL.
-std::string DataFileBytes(const char* identification, const char* version, size_t size = 2048) {
-  std::string bytes(std::max<size_t>(size, HeaderSize), 'x');
-  memcpy(&bytes[IdentificationOffset], identification, strlen(identification) + 1);
-  memcpy(&bytes[VersionOffset], version, strlen(version) + 1);
-  bytes.resize(size);
-  return bytes;
-}
-
-const SYSTEMTIME Reference = LocalTime(2024, 5, 31, 12, 0, 0);
-const SYSTEMTIME Old = LocalTime(2024, 1, 15, 8, 0, 0);
-const SYSTEMTIME Recent = LocalTime(2024, 5, 30, 8, 0, 0);
+const SYSTEMTIME Reference = LocalSystemTime(2024, 5, 31, 12, 0, 0);
+const SYSTEMTIME Old = LocalSystemTime(2024, 1, 15, 8, 0, 0);
+const SYSTEMTIME Recent = LocalSystemTime(2024, 5, 30, 8, 0, 0);
 
 class EngineTest : public ScratchTest {
  protected:

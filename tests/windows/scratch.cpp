@@ -93,14 +93,3 @@ bool RunningUnderWine() {
   HMODULE ntdll = GetModuleHandleA("ntdll.dll");
   return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
-
-SYSTEMTIME LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  SYSTEMTIME time = {};
-  time.wYear = (WORD)year;
-  time.wMonth = (WORD)month;
-  time.wDay = (WORD)day;
-  time.wHour = (WORD)hour;
-  time.wMinute = (WORD)minute;
-  time.wSecond = (WORD)second;
-  return time;
-}

@@ -39,6 +39,3 @@ bool WaitDispatching(HANDLE thread, DWORD milliseconds);
 
 // True when the program runs under Wine rather than Windows (Wine's ntdll exports wine_get_version).
 bool RunningUnderWine();
-
-// A local time in whole seconds.
-SYSTEMTIME LocalTime(int year, int month, int day, int hour, int minute, int second);
