@@ -16,7 +16,8 @@
 //
 // Prints the job time (elapsed_ns, from the click on Purge, or StartRun, to the end of the worker), the
 // process's peak resident memory before and after the run (VmHWM, KiB) and, with the view, the longest time
-// the UI thread went without handling its events during the run (ui_longest_gap_ns).
+// the UI thread went without handling its events during the run (ui_longest_gap_ns) and when, from the click,
+// that gap ended (ui_longest_gap_end_ns).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ namespace {
 
 long PeakBeforeRun = -1;  // VmHWM just before the run starts, KiB
 long long LongestUiGap = -1;  // with the view: the longest time the UI thread went without handling events, ns
+long long LongestUiGapEnd = 0;  // when that gap ended (monotonic ns)
 
 struct Options {
   CleanMode mode = AllFiles;
@@ -170,7 +172,10 @@ long long RunWithWindows(const Options& options) {
     ticker->setInterval(2);
     QObject::connect(ticker.get(), &QTimer::timeout, [&] {
       const long long now = Nanoseconds();
-      if (lastTick != 0 && now - lastTick > LongestUiGap) LongestUiGap = now - lastTick;
+      if (lastTick != 0 && now - lastTick > LongestUiGap) {
+        LongestUiGap = now - lastTick;
+        LongestUiGapEnd = now;
+      }
       lastTick = now;
     });
     ticker->start();
@@ -188,6 +193,7 @@ long long RunWithWindows(const Options& options) {
   vq::PumpMessagesUntil([&] { return end.load() != 0; }, 24 * 3600 * 1000);
   watcher.join();
   ticker.reset();
+  if (LongestUiGap >= 0) LongestUiGapEnd -= start;
   if (vq::MessageBoxesShown().size() != 1) return Fail("the run asked other questions than the confirmation"), -1;
   return end - start;
 }
@@ -222,7 +228,7 @@ int main(int argc, char** argv) {
   if (application) vq::StopView();
   if (elapsed < 0) return 1;
   printf("elapsed_ns=%lld hwm_before_kib=%ld hwm_after_kib=%ld", elapsed, PeakBeforeRun, PeakResidentKiB());
-  if (LongestUiGap >= 0) printf(" ui_longest_gap_ns=%lld", LongestUiGap);
+  if (LongestUiGap >= 0) printf(" ui_longest_gap_ns=%lld ui_longest_gap_end_ns=%lld", LongestUiGap, LongestUiGapEnd);
   printf("\n");
   return 0;
 }
