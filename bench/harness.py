@@ -4,8 +4,9 @@
 # ratio to the floor. Every run's remaining tree is checked against the floor's, so a row that does a
 # different job is reported as a failure (exit status 1), not as a figure.
 #
-#   harness.py --build BUILD --work DIR --files N [--reps R] [--rows ROWS] [--loop-image FILE]
-#              [--label TEXT] [--raw FILE] [--reference EPOCH]
+#   harness.py --build BUILD --work DIR --raw FILE [--files N] [--seed S] [--reps R] [--trash-put-reps R]
+#              [--rows PROGRAM:RULE:perm|trash,...] [--loop-image FILE] [--label TEXT] [--reference EPOCH]
+#              [--smoke]
 #
 # --work is a folder on the file system under test. With --loop-image, --work is the mount point of that
 # ext4 image, and every copy starts on a freshly made file system (mkfs, mount); otherwise the previous
@@ -168,15 +169,14 @@ class Bench:
                     "sys.argv = ['trash-put'] + sys.stdin.read().split('\\n')[:-1]; sys.exit(main())"]
         raise ValueError(program)
 
-    # What a run left: every remaining path under the drive (folders marked), and the number of files in the
-    # Trash with a .trashinfo each.
-    def outcome(self, files_only):
+    # What a run left: every remaining path under the drive (folders end with "/"), and the number of files
+    # in the Trash and of .trashinfo files.
+    def outcome(self):
         remaining = []
         root = os.path.join(self.tree, "d")
         for folder, folders, files in os.walk(root):
             relative = os.path.relpath(folder, root)
-            if not files_only:
-                remaining.append(relative + "/")
+            remaining.append(relative + "/")
             remaining.extend(os.path.join(relative, name) for name in files)
         trash = os.path.join(self.xdg, "Trash")
         trashed = len(os.listdir(os.path.join(trash, "files"))) if os.path.isdir(trash) else 0
@@ -224,15 +224,17 @@ class Bench:
         result["timed_by"] = "program" if "elapsed_ns" in fields else "harness"
         return result
 
-    def check(self, row, program, rule, trash, result):
-        # trash-put leaves the emptied folders, so its files alone are compared.
-        files_only = program == "trash-put"
-        remaining, trashed, infos = self.outcome(files_only)
+    def check(self, program, rule, trash, result):
+        remaining, trashed, infos = self.outcome()
         problems = []
         if result["status"] != 0:
             problems.append("exit status %d: %s" % (result["status"], result["stderr"].strip()[-300:]))
-        key = (rule, files_only)
-        expected = self.reference_trees.setdefault(key, remaining)
+        # The first row of a rule (the floor) sets what every other row of that rule must leave.
+        expected = self.reference_trees.setdefault(rule, remaining)
+        if program == "trash-put":
+            # trash-put leaves the emptied folders, so its files alone are compared.
+            remaining = [path for path in remaining if not path.endswith("/")]
+            expected = [path for path in expected if not path.endswith("/")]
         if remaining != expected:
             problems.append("left %d entries where the floor left %d" % (len(remaining), len(expected)))
         if trash and (trashed != infos or trashed == 0):
@@ -250,7 +252,7 @@ def measure(bench, rows, reps, raw):
         count = bench.args.trash_put_reps if program == "trash-put" else 1 if program.startswith("callgrind") else reps
         for rep in range(count):
             result = bench.run_once(program, rule, trash)
-            problems = bench.check(name, program, rule, trash, result)
+            problems = bench.check(program, rule, trash, result)
             result.update({"row": name, "program": program, "rule": rule, "trash": trash, "rep": rep,
                            "files": bench.args.files, "largest_folder": bench.largest, "label": bench.args.label})
             result["problems"] = problems
