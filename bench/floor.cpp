@@ -26,16 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
+
 namespace {
 
 const char* const Identification = "VELMORA-Q DATA";
 const char* const InstalledVersions[] = {"7.2.0", "7.1.4"};
 const int HeaderSize = 1524;
 
-enum class Mode { All, Previous, NotModified };
-
 struct Options {
-  Mode mode = Mode::All;
+  bench::Rule rule = bench::Rule::All;
   int months = 3;
   time_t reference = 0;
   std::string trash;
@@ -64,7 +64,7 @@ bool FieldEquals(const char* header, int offset, int bound, const char* text) {
 
 bool IsSelectedByHeader(const char* header) {
   if (!FieldEquals(header, 256, 512, Identification)) return false;
-  if (TheOptions.mode != Mode::Previous) return true;
+  if (TheOptions.rule != bench::Rule::Previous) return true;
   for (const char* version : InstalledVersions)
     if (FieldEquals(header, 768, 756, version)) return false;
   return true;
@@ -165,7 +165,7 @@ void CleanFolder(int parent, const char* folderName, const std::string& path) {
       if (!TheOptions.dry && unlinkat(fd, name, AT_REMOVEDIR) == 0) TheCounts.foldersRemoved++;
     } else if (S_ISREG(st.st_mode)) {
       TheCounts.files++;
-      if (TheOptions.mode == Mode::NotModified && st.st_mtime > Cutoff) continue;
+      if (TheOptions.rule == bench::Rule::NotModified && st.st_mtime > Cutoff) continue;
       if (ReadHeader(fd, name, header) && IsSelectedByHeader(header)) RemoveFile(fd, name, entryPath);
     }
   }
@@ -205,45 +205,26 @@ std::vector<std::string> SplitNames(const std::string& text) {
   return names;
 }
 
-[[noreturn]] void Usage() {
-  fprintf(stderr,
-          "usage: vqbench-floor [--mode all|previous|notmodified] [--months N] [--reference EPOCH] [--trash DIR]\n"
-          "                     [--atime] [--dry] [--list FILE] --names Work,Temp REGISTERED...\n");
-  exit(2);
-}
-
 void ParseOptions(int argc, char** argv) {
+  bench::Arguments arguments(argc, argv,
+                             "vqbench-floor [--mode all|previous|notmodified] [--months N] [--reference EPOCH]\n"
+                             "                     [--trash DIR] [--atime] [--dry] [--list FILE] --names Work,Temp "
+                             "REGISTERED...");
   TheOptions.reference = time(nullptr);
-  for (int i = 1; i < argc; i++) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage();
-      return argv[++i];
-    };
-    if (arg == "--mode") {
-      const std::string mode = value();
-      if (mode == "all") TheOptions.mode = Mode::All;
-      else if (mode == "previous") TheOptions.mode = Mode::Previous;
-      else if (mode == "notmodified") TheOptions.mode = Mode::NotModified;
-      else Usage();
-    } else if (arg == "--months") TheOptions.months = atoi(value().c_str());
-    else if (arg == "--reference") TheOptions.reference = atol(value().c_str());
-    else if (arg == "--trash") TheOptions.trash = value();
-    else if (arg == "--atime") TheOptions.noAtime = false;
-    else if (arg == "--dry") TheOptions.dry = true;
-    else if (arg == "--list") TheOptions.list = value();
-    else if (arg == "--names") TheOptions.names = SplitNames(value());
-    else if (!arg.empty() && arg[0] == '-') Usage();
-    else TheOptions.registered.push_back(arg);
+  while (arguments.Next()) {
+    if (arguments.Is("--mode")) TheOptions.rule = bench::RuleValue(arguments);
+    else if (arguments.Is("--months")) TheOptions.months = static_cast<int>(arguments.Number());
+    else if (arguments.Is("--reference")) TheOptions.reference = arguments.Number();
+    else if (arguments.Is("--trash")) TheOptions.trash = arguments.Value();
+    else if (arguments.Is("--atime")) TheOptions.noAtime = false;
+    else if (arguments.Is("--dry")) TheOptions.dry = true;
+    else if (arguments.Is("--list")) TheOptions.list = arguments.Value();
+    else if (arguments.Is("--names")) TheOptions.names = SplitNames(arguments.Value());
+    else if (arguments.Current()[0] == '-') arguments.Fail();
+    else TheOptions.registered.push_back(arguments.Current());
   }
-  if (TheOptions.names.empty() || TheOptions.registered.empty()) Usage();
+  if (TheOptions.names.empty() || TheOptions.registered.empty()) arguments.Fail();
   if (!TheOptions.list.empty()) TheOptions.dry = true;
-}
-
-long long Nanoseconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
 }  // namespace
@@ -266,7 +247,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const long long start = Nanoseconds();
+  const long long start = bench::Nanoseconds();
   for (const std::string& registered : TheOptions.registered) {
     char* absolute = realpath(registered.c_str(), nullptr);
     if (!absolute) continue;
@@ -280,7 +261,7 @@ int main(int argc, char** argv) {
     }
     free(absolute);
   }
-  const long long elapsed = Nanoseconds() - start;
+  const long long elapsed = bench::Nanoseconds() - start;
   if (ListFile) fclose(ListFile);
   printf("files=%ld removed=%ld folders=%ld folders_removed=%ld failures=%ld elapsed_ns=%lld\n", TheCounts.files,
          TheCounts.removed, TheCounts.folders, TheCounts.foldersRemoved, TheCounts.failures, elapsed);

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
+
 namespace {
 
 const char* const Identification = "VELMORA-Q DATA";
@@ -162,30 +164,20 @@ void WriteTree(const std::string& folder, int depth, const Options& options, lon
 }
 
 Options ParseOptions(int argc, char** argv) {
+  bench::Arguments arguments(argc, argv,
+                             "vqbench-gen --root DIR [--files N] [--seed S] [--fanout F] [--depth D] [--now EPOCH]");
   Options options;
   options.now = time(nullptr);
-  for (int i = 1; i < argc; i++) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) {
-      fprintf(stderr, "vqbench-gen: %s needs a value\n", arg.c_str());
-      exit(2);
-    }
-    const char* value = argv[++i];
-    if (arg == "--root") options.root = value;
-    else if (arg == "--files") options.files = atol(value);
-    else if (arg == "--seed") options.seed = strtoull(value, nullptr, 10);
-    else if (arg == "--fanout") options.fanout = atoi(value);
-    else if (arg == "--depth") options.depth = atoi(value);
-    else if (arg == "--now") options.now = atol(value);
-    else {
-      fprintf(stderr, "vqbench-gen: unknown option %s\n", arg.c_str());
-      exit(2);
-    }
+  while (arguments.Next()) {
+    if (arguments.Is("--root")) options.root = arguments.Value();
+    else if (arguments.Is("--files")) options.files = arguments.Number();
+    else if (arguments.Is("--seed")) options.seed = strtoull(arguments.Value().c_str(), nullptr, 10);
+    else if (arguments.Is("--fanout")) options.fanout = static_cast<int>(arguments.Number());
+    else if (arguments.Is("--depth")) options.depth = static_cast<int>(arguments.Number());
+    else if (arguments.Is("--now")) options.now = arguments.Number();
+    else arguments.Fail();
   }
-  if (options.root.empty() || options.files < 0 || options.fanout < 1 || options.depth < 0) {
-    fprintf(stderr, "usage: vqbench-gen --root DIR [--files N] [--seed S] [--fanout F] [--depth D] [--now EPOCH]\n");
-    exit(2);
-  }
+  if (options.root.empty() || options.files < 0 || options.fanout < 1 || options.depth < 0) arguments.Fail();
   return options;
 }
 

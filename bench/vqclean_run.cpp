@@ -32,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include "arguments.h"
 #include "automation.h"
 #include "config/configuration.h"
 #include "config/request.h"
@@ -55,38 +56,25 @@ struct Options {
   enum { View, Model, None } windows = View;
 };
 
-[[noreturn]] void Usage() {
-  fprintf(stderr,
-          "usage: vqbench-vqclean [--mode all|previous|notmodified] [--months N] [--reference EPOCH] [--trash]\n"
-          "                       [--windows view|model|none]\n");
-  exit(2);
-}
-
 Options ParseOptions(int argc, char** argv) {
+  bench::Arguments arguments(argc, argv,
+                             "vqbench-vqclean [--mode all|previous|notmodified] [--months N] [--reference EPOCH]\n"
+                             "                       [--trash] [--windows view|model|none]");
+  static const CleanMode Modes[] = {AllFiles, PreviousVersion, NotModified};
   Options options;
   options.reference = time(nullptr);
-  for (int i = 1; i < argc; i++) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage();
-      return argv[++i];
-    };
-    if (arg == "--mode") {
-      const std::string mode = value();
-      if (mode == "all") options.mode = AllFiles;
-      else if (mode == "previous") options.mode = PreviousVersion;
-      else if (mode == "notmodified") options.mode = NotModified;
-      else Usage();
-    } else if (arg == "--months") options.months = atoi(value().c_str());
-    else if (arg == "--reference") options.reference = atol(value().c_str());
-    else if (arg == "--trash") options.trash = true;
-    else if (arg == "--windows") {
-      const std::string windows = value();
+  while (arguments.Next()) {
+    if (arguments.Is("--mode")) options.mode = Modes[static_cast<int>(bench::RuleValue(arguments))];
+    else if (arguments.Is("--months")) options.months = static_cast<int>(arguments.Number());
+    else if (arguments.Is("--reference")) options.reference = arguments.Number();
+    else if (arguments.Is("--trash")) options.trash = true;
+    else if (arguments.Is("--windows")) {
+      const std::string windows = arguments.Value();
       if (windows == "view") options.windows = Options::View;
       else if (windows == "model") options.windows = Options::Model;
       else if (windows == "none") options.windows = Options::None;
-      else Usage();
-    } else Usage();
+      else arguments.Fail();
+    } else arguments.Fail();
   }
   return options;
 }
@@ -103,12 +91,6 @@ SYSTEMTIME LocalSystemTime(time_t when) {
   time.wMinute = static_cast<WORD>(local.tm_min);
   time.wSecond = static_cast<WORD>(local.tm_sec);
   return time;
-}
-
-long long Nanoseconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
 // The process's peak resident memory so far, in KiB.
@@ -171,7 +153,7 @@ long long RunWithWindows(const Options& options) {
     ticker = std::make_unique<QTimer>();
     ticker->setInterval(2);
     QObject::connect(ticker.get(), &QTimer::timeout, [&] {
-      const long long now = Nanoseconds();
+      const long long now = bench::Nanoseconds();
       if (lastTick != 0 && now - lastTick > LongestUiGap) {
         LongestUiGap = now - lastTick;
         LongestUiGapEnd = now;
@@ -181,13 +163,13 @@ long long RunWithWindows(const Options& options) {
     ticker->start();
   }
   PeakBeforeRun = PeakResidentKiB();
-  const long long start = Nanoseconds();
+  const long long start = bench::Nanoseconds();
   if (!vq::ClickButton(GetDlgItem(PanelWindow, IDC_PURGE)) || RunThread == nullptr) return Fail("Purge did not start a run"), -1;
   // The worker's end is taken where it happens; the message loop only learns of it.
   std::atomic<long long> end{0};
   std::thread watcher([&] {
     WaitForSingleObject(RunThread, INFINITE);
-    end = Nanoseconds();
+    end = bench::Nanoseconds();
     PostMessageA(MainWindow, WM_NULL, 0, 0);
   });
   vq::PumpMessagesUntil([&] { return end.load() != 0; }, 24 * 3600 * 1000);
@@ -209,10 +191,10 @@ long long RunWithoutWindows(const Options& options) {
   CurrentRequest.reference = LocalSystemTime(options.reference);
   UseRecycleBin = options.trash ? 1 : 0;
   PeakBeforeRun = PeakResidentKiB();
-  const long long start = Nanoseconds();
+  const long long start = bench::Nanoseconds();
   if (!StartRun()) return Fail("the run did not start"), -1;
   WaitForSingleObject(RunThread, INFINITE);
-  return Nanoseconds() - start;
+  return bench::Nanoseconds() - start;
 }
 
 }  // namespace
