@@ -11,6 +11,7 @@
 #include "config/request.h"
 #include "support/data_file.h"
 #include "support/sandbox.h"
+#include "support/walk_bars.h"
 #include "ui/handles.h"
 
 namespace fs = std::filesystem;
@@ -25,10 +26,7 @@ class WalkTest : public SandboxTest {
     setenv("TZ", "VQT-3", 1);
     tzset();
     UseExampleStamps();
-    ProgressBar = CreateWindowExA(0, PROGRESS_CLASSA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
-    StatusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(ProgressBar, nullptr);
-    ASSERT_NE(StatusBar, nullptr);
+    ASSERT_TRUE(CreateWalkBars());
     registerFolders({"D:\\Data"});
     job = CleanRequest{};
     job.months = 3;
@@ -46,9 +44,7 @@ class WalkTest : public SandboxTest {
     UseRecycleBin = 0;
   }
   void TearDown() override {
-    DestroyWindow(ProgressBar);
-    DestroyWindow(StatusBar);
-    ProgressBar = StatusBar = nullptr;
+    DestroyWalkBars();
     free(CurrentRequest.entries);
     CurrentRequest.entries = nullptr;
     CurrentRequest.entryCount = 0;

@@ -12,6 +12,7 @@
 #include "scratch.h"
 #include "support/data_stamps.h"
 #include "support/hive_fixture.h"
+#include "support/walk_bars.h"
 #include "ui/handles.h"
 
 namespace fs = std::filesystem;
@@ -28,10 +29,7 @@ class EngineTest : public ScratchTest {
     ScratchTest::SetUp();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&controls));
-    ProgressBar = CreateWindowExA(0, PROGRESS_CLASSA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
-    StatusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(ProgressBar, nullptr);
-    ASSERT_NE(StatusBar, nullptr);
+    ASSERT_TRUE(CreateWalkBars());
     // The example product: its identification, two folder names, 7.2.0 and 7.1.4 installed, 6.0.0 never run.
     SetHiveText(TestProductKey, "File Identification", "VELMORA-Q DATA");
     SetHiveText(TestProductKey, "DFPDirName", "Work;Temp");
@@ -48,9 +46,7 @@ class EngineTest : public ScratchTest {
     UseRecycleBin = 0;
   }
   void TearDown() override {
-    DestroyWindow(ProgressBar);
-    DestroyWindow(StatusBar);
-    ProgressBar = StatusBar = nullptr;
+    DestroyWalkBars();
     ReleaseConfiguration();
     ActiveJob = nullptr;
     ScratchTest::TearDown();
