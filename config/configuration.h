@@ -3,7 +3,6 @@
 
 #include "win32.h"
 
-const int InstallationMissing = 0;
 const int InstallationOk = 1;
 const int InstallationCorrupted = 2;
 
