@@ -3,9 +3,24 @@
 #include "engine/join_path.h"
 #include "engine/walk.h"
 
+// The folder as Win32 resolves it ("D:/Data/./Work\\" is "D:\Data\Work"), in `full`, without the backslash
+// that ends a folder other than a drive's root. A path that does not resolve is taken as it is written.
+static const char* ResolvedFolder(const char* path, char* full) {
+  DWORD length = GetFullPathNameA(path, MAX_PATH, full, NULL);
+  if (length == 0 || length >= MAX_PATH) return path;
+  if (length > 3 && full[length - 1] == '\\') full[length - 1] = '\0';
+  return full;
+}
+
+// Registered folders are compared as the folders they name, whatever their spelling: letter case, "/" or
+// "\\", a trailing separator, "." and ".." and the dots and spaces that Win32 drops.
 bool IsConfiguredPath(const char* path) {
-  for (LONG i = 0; i < CurrentRequest.entryCount; i++)
-    if (_stricmp(path, CurrentRequest.entries[i].path) == 0) return true;
+  char wanted[MAX_PATH];
+  const char* folder = ResolvedFolder(path, wanted);
+  for (LONG i = 0; i < CurrentRequest.entryCount; i++) {
+    char registered[MAX_PATH];
+    if (_stricmp(folder, ResolvedFolder(CurrentRequest.entries[i].path, registered)) == 0) return true;
+  }
   return false;
 }
 

@@ -99,7 +99,8 @@ bool RunRequest(CleanRequest* job) {
       // A folder and name that do not fit a path together are left alone.
       if (!JoinPath(dir, path, job->folderNames[j])) continue;
       CleanFolder(dir);
-      if (IsFolderEmpty(dir)) {
+      // A named folder that is itself registered stays, like every registered folder.
+      if (IsFolderEmpty(dir) && !IsConfiguredPath(dir)) {
         RemoveDirectoryA(dir);
         SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, dir, nullptr);
       }

@@ -106,16 +106,16 @@ TEST_F(FileReadTest, SetFileTimeSetsTheTimesGiven) {
   CloseHandle(file);
 }
 
-TEST_F(FileReadTest, ALinkIsNotFollowedWhenAskedAndOpenFailuresAreReported) {
+TEST_F(FileReadTest, ALinkIsNeverFollowedAndOpenFailuresAreReported) {
   writeFile(onDriveD("Data\\target.dat"), Pattern(1524));
   std::filesystem::create_symlink(onDriveD("Data\\target.dat"), onDriveD("Data\\link.dat"));
   ASSERT_EQ(mkfifo(onDriveD("Data\\fifo").c_str(), 0644), 0);
 
-  EXPECT_EQ(OpenHeader("D:\\Data\\link.dat"), INVALID_HANDLE_VALUE) << "link with FILE_FLAG_OPEN_REPARSE_POINT";
-  EXPECT_NE(GetLastError(), (DWORD)ERROR_SUCCESS);
-  HANDLE followed = OpenHeader("D:\\Data\\link.dat", 0);
-  EXPECT_NE(followed, INVALID_HANDLE_VALUE) << "without the flag the link is followed";
-  CloseHandle(followed);
+  for (DWORD flags : {DWORD{FILE_FLAG_OPEN_REPARSE_POINT}, DWORD{0}}) {
+    SetLastError(0);
+    EXPECT_EQ(OpenHeader("D:\\Data\\link.dat", flags), INVALID_HANDLE_VALUE) << "flags " << flags;
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_STOPPED_ON_SYMLINK) << "flags " << flags;
+  }
 
   // A FIFO opens at once (no writer is waited for) and reads nothing.
   HANDLE fifo = OpenHeader("D:\\Data\\fifo");

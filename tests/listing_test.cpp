@@ -53,7 +53,7 @@ TEST_F(ListingTest, EmptyMissingAndFailedListings) {
       {"missing folder", "D:\\Missing\\*.*", true},
       {"missing parent", "D:\\Missing\\Deeper\\*.*", true},
       {"a pattern the search does not take", "D:\\Data\\*.dat", false},
-      {"a folder behind a link loop", "D:\\loop\\*.*", false},
+      {"a folder that is a link (never followed: not found)", "D:\\loop\\*.*", true},
   };
   for (const Case& c : cases) {
     FolderEntry sentinel = {};
@@ -94,8 +94,9 @@ TEST_F(ListingTest, WhatIsListedAndHow) {
   std::filesystem::create_directory_symlink(root() + "/outside", onDriveD("Mixed/folder-link"));
   std::filesystem::create_symlink(root() + "/nothing", onDriveD("Mixed/dangling-link"));
   ASSERT_TRUE(list("D:\\Mixed\\*.*"));
-  EXPECT_EQ(names(), (std::set<std::string>{"readme.txt", "ReadMe.Txt", "Sub"}))
-      << "dot names and links are not listed; a name in capitals is listed in lower case";
+  EXPECT_EQ(names(), (std::set<std::string>{"readme.txt", "R?adMe.Txt", "Sub"}))
+      << "dot names and links are not listed; a name in capitals is listed in lower case; of two names that "
+         "differ only in case, the one no path reaches is marked";
   for (int i = 0; i < count; i++) {
     std::string name = entries[i].name;
     bool folder = name == "Sub";

@@ -6,10 +6,15 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sstream>
 
 #include "config/request.h"
+#include "engine/listing.h"
+#include "engine/run.h"
 #include "support/data_file.h"
+#include "support/other_user.h"
 #include "support/sandbox.h"
 #include "support/walk_bars.h"
 #include "ui/handles.h"
@@ -415,6 +420,26 @@ TEST_F(WalkWithHookTest, VanishingAndUndeletableEntriesArePassedOver) {
   EXPECT_EQ(treeOf(onDriveD("Data/Work")), expected) << (immutable ? "" : "(chattr unavailable: no undeletable file)");
 }
 
+// Between the listing of a folder and the cleaning of its sub-folder, someone who may write the folder swaps the
+// sub-folder for a link to another tree: the walk does not follow it, and the other tree stays as it was.
+TEST_F(WalkWithHookTest, ASubFolderSwappedForALinkLeadsNowhere) {
+  dataFile("Data/Work/Sub/a.dat", TestInstalledVersion, longAgo, longAgo);
+  dataFile("Data/Work/z.dat", TestInstalledVersion, longAgo, longAgo);
+  dataFile("Outside/b.dat", TestInstalledVersion, longAgo, longAgo);
+  makeFolder(onDriveD("Outside/Empty"));
+  const std::set<std::string> outsideBefore = treeOf(onDriveD("Outside"));
+  int steps = 0;
+  OnStep = [&] {
+    if (steps++ > 0) return;  // the first step comes after the listing of Work
+    fs::rename(onDriveD("Data/Work/Sub"), onDriveD("Moved"));
+    fs::create_directory_symlink(onDriveD("Outside"), onDriveD("Data/Work/Sub"));
+  };
+  EXPECT_TRUE(CleanFolder("D:\\Data\\Work"));
+  EXPECT_GT(steps, 0);
+  EXPECT_EQ(treeOf(onDriveD("Outside")), outsideBefore);
+  EXPECT_EQ(treeOf(onDriveD("Data/Work")), (std::set<std::string>{"Sub"})) << "the link stays, z.dat goes";
+}
+
 // A folder and a name that together do not fit a MAX_PATH path are left alone; what fits exactly is handled.
 TEST_F(WalkTest, PathsBeyondMaxPathAreLeftAlone) {
   // A folder whose Windows path is exactly 240 characters: "D:\Long\" and then 232 more.
@@ -435,6 +460,115 @@ TEST_F(WalkTest, PathsBeyondMaxPathAreLeftAlone) {
   makeFolder(onDriveD(folder + patternTooLong));
   EXPECT_TRUE(CleanFolder(windowsFolder.c_str()));
   EXPECT_EQ(treeOf(onDriveD(folder)), (std::set<std::string>{tooLong, patternTooLong + "/"}));
+}
+
+// Names that no path reaches: a "\" that would climb out of the tree, a trailing dot beside the name without it, a
+// folder holding nothing else. None is acted on, nothing outside the walked folder changes, and every file that
+// can be named still goes.
+TEST_F(WalkTest, NamesThatNoPathReachesAreNeverActedOn) {
+  // Names holding "\" are written as they are (onDriveD would take the "\" for separators).
+  auto nameIn = [&](const std::string& folder, const std::string& name) { return onDriveD(folder) + "/" + name; };
+  auto oldDataFile = [&](const std::string& path) {
+    writeFile(path, DataFileBytes(TestIdentification, TestInstalledVersion, 2048));
+    SetFileTimes(path, longAgo, longAgo);
+  };
+  oldDataFile(onDriveD("victim.dat"));
+  oldDataFile(nameIn("Data/Work", "x\\..\\..\\..\\victim.dat"));
+  oldDataFile(onDriveD("Other/old.dat"));
+  makeFolder(onDriveD("Other/Empty"));
+  oldDataFile(nameIn("Data/Work", "q\\..\\..\\..\\Other") + "/inner.dat");
+  oldDataFile(nameIn("Data/Work", "name"));
+  oldDataFile(nameIn("Data/Work", "name."));
+  oldDataFile(nameIn("Data/Work/Only", "a\\b.dat"));
+  dataFile("Data/Work/plain.dat", TestInstalledVersion, longAgo, longAgo);
+  const std::set<std::string> otherBefore = treeOf(onDriveD("Other"));
+  EXPECT_TRUE(CleanFolder("D:\\Data\\Work"));
+  EXPECT_TRUE(exists(onDriveD("victim.dat")));
+  EXPECT_EQ(treeOf(onDriveD("Other")), otherBefore);
+  EXPECT_EQ(treeOf(onDriveD("Data/Work")),
+            (std::set<std::string>{"x\\..\\..\\..\\victim.dat", "q\\..\\..\\..\\Other/", "q\\..\\..\\..\\Other/inner.dat",
+                                   "name.", "Only/", "Only/a\\b.dat"}));
+  EXPECT_FALSE(IsFolderEmpty("D:\\Data\\Work\\Only")) << "a folder holding only an unreachable name";
+}
+
+// Two names that differ only in case are one name to Win32: the listing gives the times of the entry that every
+// spelling reaches, and that is the entry deleted, whichever of the two is the old one.
+TEST_F(WalkTest, CaseTwinsOfDifferentAges) {
+  GetLocalTime(&job.reference);
+  const time_t now = time(nullptr), old = now - 400 * 86400, yesterday = now - 86400;
+  struct Case {
+    const char* name;
+    CleanMode mode;
+    time_t capitals, lower;        // the times of README.DAT and readme.dat
+    std::set<std::string> remain;  // README.DAT is the one all spellings reach
+  } cases[] = {
+      {"not modified, the reached one old", NotModified, old, yesterday, {"readme.dat"}},
+      {"not modified, the other one old", NotModified, yesterday, old, {"README.DAT", "readme.dat"}},
+      {"not accessed, the reached one old", NotAccessed, old, yesterday, {"readme.dat"}},
+      {"not accessed, the other one old", NotAccessed, yesterday, old, {"README.DAT", "readme.dat"}},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = std::string("Data/Work/") + c.name + "/";
+    dataFile(folder + "README.DAT", TestInstalledVersion, c.capitals, c.capitals);
+    dataFile(folder + "readme.dat", TestInstalledVersion, c.lower, c.lower);
+    SetRequestMode(job, c.mode);
+    EXPECT_TRUE(CleanFolder(("D:\\Data\\Work\\" + std::string(c.name)).c_str())) << c.name;
+    EXPECT_EQ(treeOf(onDriveD(folder)), c.remain) << c.name;
+  }
+}
+
+// The walk's folder names taken from a registered folder are never entered through a link, even a named one.
+TEST_F(WalkTest, ANamedFolderThatIsALinkIsNotWalked) {
+  dataFile("Elsewhere/old.dat", TestInstalledVersion, longAgo, longAgo);
+  makeFolder(onDriveD("Data"));
+  fs::create_directory_symlink(onDriveD("Elsewhere"), onDriveD("Data/Work"));
+  const char* names[] = {"Work"};
+  job.entries = CurrentRequest.entries;
+  job.entryCount = CurrentRequest.entryCount;
+  job.folderNames = (char**)names;
+  job.folderNameCount = 1;
+  EXPECT_TRUE(RunRequest(&job));
+  EXPECT_TRUE(exists(onDriveD("Elsewhere/old.dat")));
+  EXPECT_EQ(treeOf(onDriveD("Data")), (std::set<std::string>{"Work"}));
+}
+
+// Registered folders are known by any spelling Win32 resolves to them, and a named folder that is itself
+// registered is kept like any registered folder.
+TEST_F(WalkTest, RegisteredFoldersByAnySpelling) {
+  registerFolders({"D:\\Data", "D:/Data/Work/Keep", "D:\\Data\\Work\\Keep2\\", "d:\\data\\work\\KEEP3.",
+                   "D:\\Data\\Temp\\"});
+  for (const char* folder : {"Data/Work/Keep", "Data/Work/Keep2", "Data/Work/Keep3"}) makeFolder(onDriveD(folder));
+  dataFile("Data/Work/Sub/a.dat", TestInstalledVersion, longAgo, longAgo);
+  dataFile("Data/Temp/b.dat", TestInstalledVersion, longAgo, longAgo);
+  const char* names[] = {"Work", "Temp"};
+  job.entries = CurrentRequest.entries;
+  job.entryCount = 1;
+  job.folderNames = (char**)names;
+  job.folderNameCount = 2;
+  EXPECT_TRUE(RunRequest(&job));
+  EXPECT_EQ(treeOf(onDriveD("Data")),
+            (std::set<std::string>{"Work/", "Work/Keep/", "Work/Keep2/", "Work/Keep3/", "Temp/"}));
+}
+
+// An entry that may not be looked at (the user may read the folder but not search it) still keeps its folder from
+// counting as empty, and is listed with the type its folder records.
+TEST_F(WalkTest, EntriesThatCannotBeInspectedKeepTheirFolder) {
+  for (const std::string& folder : {root(), prefix(), prefix() + "/dosdevices", root() + "/d"})
+    chmod(folder.c_str(), 0755);
+  dataFile("Data/Work/a.dat", TestInstalledVersion, longAgo, longAgo);
+  chmod(onDriveD("Data/Work").c_str(), 0755);
+  chmod(onDriveD("Data").c_str(), 0744);  // others may read the names, not look at the entries
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  EXPECT_EQ(RunAsOtherUser([] { return IsFolderEmpty("D:\\Data") ? 1 : 0; }), 0);
+  EXPECT_EQ(RunAsOtherUser([] {
+              FolderEntry* entries = nullptr;
+              int count = 0;
+              if (!ListFolder("D:\\Data\\*.*", WalkAttributeMask, &entries, &count) || count != 1) return 1;
+              const bool folder = (entries[0].flags & EntryIsFile) == 0 && strcmp(entries[0].name, "Work") == 0;
+              free(entries);
+              return folder ? 0 : 2;
+            }),
+            0);
 }
 
 }  // namespace

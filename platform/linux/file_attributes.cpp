@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "file_time.h"
-#include "path_map.h"
+#include "folder_access.h"
 
 namespace vq {
 namespace {
@@ -57,6 +57,11 @@ uint64_t DeviceOf(const struct statx& info) {
   return (static_cast<uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
 }
 
+uint64_t MountOf(const struct statx& info) {
+  if (info.stx_mask & STATX_MNT_ID) return info.stx_mnt_id;
+  return DeviceOf(info) | (1ULL << 63);
+}
+
 DWORD AttributesOf(const struct statx& info, const char* name, bool mountPoint) {
   if (S_ISLNK(info.stx_mode) || mountPoint) return FILE_ATTRIBUTE_REPARSE_POINT;
   if (!S_ISDIR(info.stx_mode) && !S_ISREG(info.stx_mode)) return FILE_ATTRIBUTE_DEVICE;
@@ -64,6 +69,12 @@ DWORD AttributesOf(const struct statx& info, const char* name, bool mountPoint) 
   if (!WritableByUserClass(info)) attributes |= FILE_ATTRIBUTE_READONLY;
   if (name[0] == '.' && strcmp(name, ".") != 0 && strcmp(name, "..") != 0) attributes |= FILE_ATTRIBUTE_HIDDEN;
   return attributes;
+}
+
+DWORD AttributesInFolder(const struct statx& info, const char* name, uint64_t folderDevice) {
+  const bool self = name[0] == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+  const bool mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+  return AttributesOf(info, name, !self && (DeviceOf(info) != folderDevice || mountRoot));
 }
 
 void FillFindData(const struct statx& info, DWORD attributes, WIN32_FIND_DATAA* findData) {
@@ -80,17 +91,13 @@ void FillFindData(const struct statx& info, DWORD attributes, WIN32_FIND_DATAA* 
 
 }  // namespace vq
 
-// A mount point is recognised by the kernel's mount-root mark; a drive's own root is never one.
+// A mount point is recognised by its device or the kernel's mount-root mark; a drive's own root is never one.
 DWORD GetFileAttributesA(LPCSTR path) {
   DWORD attributes = INVALID_FILE_ATTRIBUTES;
-  vq::OnLinuxPath(path, [&](const std::string& linuxPath) {
+  vq::OnNamedEntry(path, [&](const vq::Folder& folder, const std::string& name) {
     struct statx info;
-    if (!vq::StatEntry(AT_FDCWD, linuxPath.c_str(), &info)) return false;
-    const bool driveRoot = linuxPath.back() == '/';
-    const bool mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-                           (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) && !driveRoot;
-    const char* name = strrchr(linuxPath.c_str(), '/') + 1;
-    attributes = vq::AttributesOf(info, driveRoot ? "" : name, mountRoot);
+    if (!vq::StatEntry(folder.fd, name.c_str(), &info, name.empty() ? AT_EMPTY_PATH : 0)) return false;
+    attributes = vq::AttributesInFolder(info, name.c_str(), folder.device);
     return true;
   });
   return attributes;

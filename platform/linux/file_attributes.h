@@ -14,6 +14,9 @@ bool StatEntry(int folder, const char* name, struct statx* info, int extraFlags 
 
 // The file system (device) an entry lies on.
 uint64_t DeviceOf(const struct statx& info);
+// The mount an entry lies on: the kernel's mount id (asked with STATX_MNT_ID), or the device where the kernel
+// does not give one.
+uint64_t MountOf(const struct statx& info);
 
 // Attribute bits of an entry named `name`:
 // - a symbolic link (to anything) or a mount point: FILE_ATTRIBUTE_REPARSE_POINT alone, so that a walk
@@ -25,6 +28,11 @@ uint64_t DeviceOf(const struct statx& info);
 //   or others) lack write permission (also for root, whose override would otherwise hide every mark),
 //   and FILE_ATTRIBUTE_HIDDEN for a name with a leading dot other than "." and "..".
 DWORD AttributesOf(const struct statx& info, const char* name, bool mountPoint);
+
+// AttributesOf an entry of a folder on the device `folderDevice`: the entry is a mount point when it lies on
+// another device or carries the kernel's mount-root mark. "", "." and ".." (the folder itself and its
+// parent) never are.
+DWORD AttributesInFolder(const struct statx& info, const char* name, uint64_t folderDevice);
 
 // Fills attributes, times (creation = birth time where the file system records one, else the change
 // time) and size of `findData`; the name is left to the caller.

@@ -5,7 +5,7 @@
 
 #include "file_time.h"
 #include "handle_table.h"
-#include "path_map.h"
+#include "folder_access.h"
 #include "win_files.h"
 
 namespace {
@@ -35,22 +35,23 @@ timespec TimeToSet(const FILETIME* time) {
 
 // Opens an existing file (OPEN_EXISTING) for reading (GENERIC_READ), its attributes (FILE_READ_ATTRIBUTES)
 // or its times (FILE_WRITE_ATTRIBUTES); other access or creation modes fail with ERROR_INVALID_PARAMETER.
-// FILE_FLAG_OPEN_REPARSE_POINT: a symbolic link is not followed, and opening one fails. Reads never update
+// A symbolic link is never followed, with or without FILE_FLAG_OPEN_REPARSE_POINT: opening one fails with
+// ERROR_STOPPED_ON_SYMLINK. Reads never update
 // the access time (O_NOATIME) where the user owns the file; elsewhere the kernel may. Sharing modes,
 // security and other flags are ignored. A FIFO is opened without waiting for a writer. A folder opens too
 // (telling it apart would cost a system call per file); reading it fails.
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD flags, HANDLE) {
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD, HANDLE) {
   const DWORD supported = GENERIC_READ | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
   if (creation != OPEN_EXISTING || (access & ~supported) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  int openFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOATIME;
-  if (flags & FILE_FLAG_OPEN_REPARSE_POINT) openFlags |= O_NOFOLLOW;
+  const int openFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOATIME | O_NOFOLLOW;
   int fd = -1;
-  const bool opened = vq::OnLinuxPath(path, [&](const std::string& linuxPath) {
-    fd = open(linuxPath.c_str(), openFlags);
-    if (fd < 0 && errno == EPERM) fd = open(linuxPath.c_str(), openFlags & ~O_NOATIME);  // not the owner
+  const bool opened = vq::OnNamedEntry(path, [&](const vq::Folder& folder, const std::string& name) {
+    const char* entry = name.empty() ? "." : name.c_str();
+    fd = openat(folder.fd, entry, openFlags);
+    if (fd < 0 && errno == EPERM) fd = openat(folder.fd, entry, openFlags & ~O_NOATIME);  // not the owner
     return fd >= 0;
   });
   if (!opened) return INVALID_HANDLE_VALUE;

@@ -1,95 +1,88 @@
 // FindFirstFileA, FindNextFileA and FindClose: a folder's entries, "." and ".." first, as Win32 lists them.
 #include <dirent.h>
 #include <limits.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "file_attributes.h"
+#include "file_time.h"
+#include "folder_access.h"
 #include "handle_table.h"
-#include "path_map.h"
 
 namespace {
 
 // Linux names are at most NAME_MAX bytes, so every entry name fits cFileName with its terminator.
 static_assert(NAME_MAX < MAX_PATH);
 
+// The times of an entry that cannot be looked at: 1 January 9999, which no age rule counts as old.
+constexpr uint64_t NeverOldTime = 0x24c73b8d58f98000ULL;
+
 struct Search : vq::HandleObject {
   static constexpr vq::HandleKind Kind = vq::HandleKind::Search;
   Search() : vq::HandleObject(Kind) {}
-  ~Search() override {
-    if (folder) closedir(folder);
-  }
-  DIR* folder = nullptr;
-  uint64_t device = 0;  // the folder's file system: an entry on another one is a mount point
+  std::shared_ptr<const vq::Folder> folder;
+  std::vector<vq::DirectoryEntry> entries;  // read whole when the search starts, in directory order
+  size_t next = 0;
   bool parentGiven = false;  // ".." comes right after "."
 };
 
-bool IsDots(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
-
-// Fills `findData` for `name` in the search's folder; false when the entry cannot be looked at (it vanished
-// since it was read, or may not be examined).
-bool DescribeEntry(const Search& search, const char* name, WIN32_FIND_DATAA* findData) {
-  struct statx info;
-  if (!vq::StatEntry(dirfd(search.folder), name, &info)) return false;
-  bool mountPoint = false;
-  if (!IsDots(name)) {
-    mountPoint = vq::DeviceOf(info) != search.device ||
-                 ((info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT));
-  }
-  vq::FillFindData(info, vq::AttributesOf(info, name, mountPoint), findData);
-  strcpy(findData->cFileName, name);
-  return true;
+// What the search tells of an entry that cannot be looked at (it may not be examined): its type from the
+// folder, no size, and times that never count as old, so that no rule deletes it and it keeps its folder
+// from counting as empty.
+void DescribeUnseenEntry(unsigned char type, WIN32_FIND_DATAA* findData) {
+  memset(findData, 0, sizeof *findData);
+  findData->dwFileAttributes = type == DT_DIR   ? FILE_ATTRIBUTE_DIRECTORY
+                               : type == DT_LNK ? FILE_ATTRIBUTE_REPARSE_POINT
+                               : type == DT_REG || type == DT_UNKNOWN ? FILE_ATTRIBUTE_ARCHIVE
+                                                                    : FILE_ATTRIBUTE_DEVICE;
+  findData->ftCreationTime = findData->ftLastAccessTime = findData->ftLastWriteTime =
+      vq::FileTimeFromValue(NeverOldTime);
 }
 
-// Splits "folder\*.*" (or "folder\*") into its folder; any other last component is not supported.
-bool FolderOfPattern(const char* pattern, std::string* folder) {
-  if (!pattern) return false;
-  const char* end = pattern + strnlen(pattern, MAX_PATH);
-  const char* last = end;
-  while (last > pattern && last[-1] != '\\' && last[-1] != '/') --last;
-  if (strcmp(last, "*.*") != 0 && strcmp(last, "*") != 0) return false;
-  folder->assign(pattern, last);
+// Fills `findData` for the entry `name` of the search's folder, shown as `shownName`; false when the entry
+// has vanished since the folder was read.
+bool DescribeEntry(const Search& search, const char* name, unsigned char type, const std::string& shownName,
+                   WIN32_FIND_DATAA* findData) {
+  struct statx info;
+  if (vq::StatEntry(search.folder->fd, name, &info)) {
+    vq::FillFindData(info, vq::AttributesInFolder(info, name, search.folder->device), findData);
+  } else if (errno == ENOENT) {
+    return false;
+  } else {
+    DescribeUnseenEntry(type, findData);
+  }
+  memcpy(findData->cFileName, shownName.c_str(), shownName.size() + 1);
   return true;
 }
 
 }  // namespace
 
 // Only the patterns "folder\*.*" and "folder\*" (every entry) are supported; any other pattern fails with
-// ERROR_INVALID_PARAMETER. A missing folder fails with ERROR_PATH_NOT_FOUND. Entries that vanish between
-// reading the folder and looking at them, or that cannot be looked at, are left out. "." and ".." come
-// first in every folder, a drive's root included.
+// ERROR_INVALID_PARAMETER. A missing folder, or one reached through a link, fails with ERROR_PATH_NOT_FOUND.
+// The folder's names are read whole when the search starts; an entry that vanishes before it is looked at
+// is left out, and one that may not be looked at is given with the type its folder records and times that
+// never count as old. A name that no Windows path reaches is shown with "?" marks (see NameIndex::Shown).
+// "." and ".." come first in every folder, a drive's root included.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA findData) {
-  if (pattern && strnlen(pattern, MAX_PATH) >= MAX_PATH) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return INVALID_HANDLE_VALUE;
-  }
-  std::string folderPath;
-  if (!findData || !FolderOfPattern(pattern, &folderPath)) {
+  vq::WindowsPath path;
+  if (!vq::ParseWindowsPath(pattern, &path)) return INVALID_HANDLE_VALUE;
+  if (!findData || path.parts.empty() || (path.parts.back() != "*.*" && path.parts.back() != "*")) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  path.parts.pop_back();
+  if (!vq::CheckComponents(path)) return INVALID_HANDLE_VALUE;
   auto search = std::make_shared<Search>();
-  const bool opened = vq::OnLinuxPath(folderPath.c_str(), [&](const std::string& linuxPath) {
-    int fd = open(linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    search->folder = fdopendir(fd);
-    if (!search->folder) close(fd);
-    return search->folder != nullptr;
-  });
-  if (!opened) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_PATH_NOT_FOUND);
+  if (!vq::OpenFolder(path, path.parts.size(), &search->folder, &search->entries)) return INVALID_HANDLE_VALUE;
+  if (!search->folder->readable) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  struct statx info;
-  if (!vq::StatEntry(dirfd(search->folder), "", &info, AT_EMPTY_PATH)) {
+  if (!DescribeEntry(*search, ".", DT_DIR, ".", findData)) {
     vq::SetLastErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
-  search->device = vq::DeviceOf(info);
-  vq::FillFindData(info, vq::AttributesOf(info, ".", false), findData);
-  strcpy(findData->cFileName, ".");
   return vq::AddHandle(std::move(search));
 }
 
@@ -102,18 +95,15 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA findData) {
   }
   if (!search->parentGiven) {
     search->parentGiven = true;
-    if (DescribeEntry(*search, "..", findData)) return TRUE;
+    if (DescribeEntry(*search, "..", DT_DIR, "..", findData)) return TRUE;
   }
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(search->folder);
-    if (!entry) {
-      SetLastError(errno ? vq::ErrorFromErrno(errno) : ERROR_NO_MORE_FILES);
-      return FALSE;
-    }
-    if (IsDots(entry->d_name)) continue;  // already given
-    if (DescribeEntry(*search, entry->d_name, findData)) return TRUE;
+  while (search->next < search->entries.size()) {
+    const vq::DirectoryEntry& entry = search->entries[search->next++];
+    if (DescribeEntry(*search, entry.name.c_str(), entry.type, search->folder->names.Shown(entry.name), findData))
+      return TRUE;
   }
+  SetLastError(ERROR_NO_MORE_FILES);
+  return FALSE;
 }
 
 BOOL FindClose(HANDLE handle) { return vq::RemoveHandle(handle, vq::HandleKind::Search); }

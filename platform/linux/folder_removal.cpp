@@ -1,11 +1,19 @@
 // RemoveDirectoryA: removes an empty folder, never a folder with content nor what a link points to.
+#include <fcntl.h>
 #include <unistd.h>
 
-#include "path_map.h"
+#include "folder_access.h"
 #include "win_files.h"
 
 // A folder with content fails with ERROR_DIR_NOT_EMPTY; a link (to a folder or not) is not a folder and
-// fails, leaving the link and its target alone; a mount point fails with ERROR_BUSY.
+// fails, leaving the link and its target alone; a mount point fails with ERROR_BUSY; a drive's root with
+// ERROR_ACCESS_DENIED.
 BOOL RemoveDirectoryA(LPCSTR path) {
-  return vq::OnLinuxPath(path, [](const std::string& linuxPath) { return rmdir(linuxPath.c_str()) == 0; });
+  return vq::OnNamedEntry(path, [](const vq::Folder& folder, const std::string& name) {
+    if (name.empty()) {
+      errno = EACCES;
+      return false;
+    }
+    return unlinkat(folder.fd, name.c_str(), AT_REMOVEDIR) == 0;
+  });
 }

@@ -1,9 +1,10 @@
 // SHFileOperationA (FO_DELETE: unlink, or the Trash on FOF_ALLOWUNDO) and SHChangeNotify.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "path_map.h"
+#include "folder_access.h"
 #include "trash.h"
 #include "win_files.h"
 #include "win_shell.h"
@@ -11,7 +12,13 @@
 namespace {
 
 bool DeleteFile(const char* path) {
-  return vq::OnLinuxPath(path, [](const std::string& linuxPath) { return unlink(linuxPath.c_str()) == 0; });
+  return vq::OnNamedEntry(path, [](const vq::Folder& folder, const std::string& name) {
+    if (name.empty()) {
+      errno = EACCES;
+      return false;
+    }
+    return unlinkat(folder.fd, name.c_str(), 0) == 0;
+  });
 }
 
 }  // namespace

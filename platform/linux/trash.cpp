@@ -15,7 +15,7 @@
 
 #include "file_attributes.h"
 #include "last_error.h"
-#include "path_map.h"
+#include "folder_access.h"
 #include "win_files.h"
 
 namespace vq {
@@ -33,7 +33,6 @@ struct TrashFolder {
 // The folder a file was last trashed from, with its absolute path without links: files are usually
 // trashed folder by folder, so the folder's real path is worked out once per folder, not per file.
 struct KnownFolder {
-  std::string linuxPath;
   uint64_t device = 0, inode = 0;
   std::string absolute;
 };
@@ -47,12 +46,6 @@ std::map<std::string, unsigned> LastSuffix;
 KnownFolder LastFolder;
 
 constexpr unsigned FolderStatMask = STATX_TYPE | STATX_INO | STATX_MNT_ID;
-
-// The mount an entry lies on: the kernel's mount id, or the device where the kernel does not give one.
-uint64_t MountOf(const struct statx& info) {
-  if (info.stx_mask & STATX_MNT_ID) return info.stx_mnt_id;
-  return (static_cast<uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor | (1ULL << 63);
-}
 
 bool StatFollowing(int folder, const char* path, struct statx* info, int flags = 0) {
   return statx(folder, path, flags, FolderStatMask, info) == 0;
@@ -216,9 +209,9 @@ bool WriteTrashInfo(const TrashFolder& trash, const std::string& infoName, const
   return true;
 }
 
-// Moves `linuxPath` into files/<name> without replacing anything there.
-bool MoveIntoTrash(const std::string& linuxPath, const TrashFolder& trash, const std::string& name) {
-  if (renameat2(AT_FDCWD, linuxPath.c_str(), trash.files, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+// Moves the entry `source` of `folder` into files/<name> without replacing anything there.
+bool MoveIntoTrash(const Folder& folder, const std::string& source, const TrashFolder& trash, const std::string& name) {
+  if (renameat2(folder.fd, source.c_str(), trash.files, name.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL) return false;
   // A file system without RENAME_NOREPLACE: check first, then rename.
   struct stat st;
@@ -226,28 +219,35 @@ bool MoveIntoTrash(const std::string& linuxPath, const TrashFolder& trash, const
     errno = EEXIST;
     return false;
   }
-  return renameat(AT_FDCWD, linuxPath.c_str(), trash.files, name.c_str()) == 0;
+  return renameat(folder.fd, source.c_str(), trash.files, name.c_str()) == 0;
+}
+
+// The absolute path of an open folder, without links, as the kernel knows it.
+bool AbsolutePathOf(const Folder& folder, std::string* absolute) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", folder.fd);
+  char target[PATH_MAX];
+  const ssize_t length = readlink(link, target, sizeof target - 1);
+  if (length <= 0 || target[0] != '/') return false;
+  absolute->assign(target, static_cast<size_t>(length));
+  return true;
 }
 
 enum class Outcome { Trashed, Failed, SourceMissing, TrashMissing };
 
-// Trashes the entry `name` of the folder `folder` (Linux paths). errno tells why when it fails.
-Outcome TrashEntry(const std::string& folder, const std::string& name) {
-  struct statx info;
-  if (!StatFollowing(AT_FDCWD, folder.c_str(), &info)) return errno == ENOENT ? Outcome::SourceMissing : Outcome::Failed;
-  if (LastFolder.linuxPath != folder || LastFolder.device != DeviceOf(info) || LastFolder.inode != info.stx_ino) {
-    char* real = realpath(folder.c_str(), nullptr);
-    if (!real) return Outcome::Failed;
-    LastFolder = KnownFolder{folder, DeviceOf(info), info.stx_ino, real};
-    free(real);
+// Trashes the entry `name` of `folder`. errno tells why when it fails.
+Outcome TrashEntry(const Folder& folder, const std::string& name) {
+  if (LastFolder.device != folder.device || LastFolder.inode != folder.inode || LastFolder.absolute.empty()) {
+    KnownFolder known{folder.device, folder.inode, {}};
+    if (!AbsolutePathOf(folder, &known.absolute)) return Outcome::Failed;
+    LastFolder = std::move(known);
   }
   const std::string& absolute = LastFolder.absolute;
-  TrashFolder* trash = TrashFor(MountOf(info), absolute);
+  TrashFolder* trash = TrashFor(folder.mount, absolute);
   if (!trash) return Outcome::Failed;
   std::string original = (absolute == "/" ? "" : absolute) + "/" + name;
   if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
   const std::string text = TrashInfo(original);
-  const std::string source = folder + "/" + name;
   // The entry's own name first, then name.2, name.3, ... (continuing after the last clash of that name).
   unsigned suffix = 1;
   for (;;) {
@@ -256,7 +256,7 @@ Outcome TrashEntry(const std::string& folder, const std::string& name) {
     if (!WriteTrashInfo(*trash, infoName, text)) {
       if (errno == ENOENT) return Outcome::TrashMissing;
       if (errno != EEXIST) return Outcome::Failed;
-    } else if (MoveIntoTrash(source, *trash, trashed)) {
+    } else if (MoveIntoTrash(folder, name, *trash, trashed)) {
       if (suffix > 1) LastSuffix[name] = suffix;
       return Outcome::Trashed;
     } else {
@@ -265,7 +265,8 @@ Outcome TrashEntry(const std::string& folder, const std::string& name) {
       errno = error;
       if (error == ENOENT) {
         struct stat st;
-        return lstat(source.c_str(), &st) == 0 ? Outcome::TrashMissing : Outcome::SourceMissing;
+        return fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? Outcome::TrashMissing
+                                                                               : Outcome::SourceMissing;
       }
       if (error != EEXIST) return Outcome::Failed;
     }
@@ -282,39 +283,32 @@ Outcome TrashEntry(const std::string& folder, const std::string& name) {
 // ".trashinfo" suffix within NAME_MAX cannot be trashed. When the home trash cannot be opened or created,
 // nothing is trashed.
 bool MoveToTrash(const char* windowsPath) {
-  std::string linuxPath;
-  if (!MapPath(windowsPath, &linuxPath)) return false;
   std::lock_guard<std::mutex> lock(TrashLock);
-  bool matchedCase = false, reopened = false;
-  for (;;) {
-    const size_t slash = linuxPath.rfind('/');
-    if (slash + 1 == linuxPath.size()) {  // a drive's root
-      SetLastError(ERROR_ACCESS_DENIED);
+  bool reopened = false;
+  return OnNamedEntry(windowsPath, [&](const Folder& folder, const std::string& name) {
+    if (name.empty()) {  // a drive's root
+      errno = EACCES;
       return false;
     }
-    switch (TrashEntry(linuxPath.substr(0, slash), linuxPath.substr(slash + 1))) {
-      case Outcome::Trashed:
-        return true;
-      case Outcome::SourceMissing:
-        if (matchedCase) {
-          SetLastErrorFromErrno(ENOENT);
+    for (;;) {
+      switch (TrashEntry(folder, name)) {
+        case Outcome::Trashed:
+          return true;
+        case Outcome::SourceMissing:
+          errno = ENOENT;
           return false;
-        }
-        matchedCase = true;
-        if (!ResolvePathIgnoringCase(windowsPath, &linuxPath)) return false;
-        continue;
-      case Outcome::TrashMissing:
-        if (!reopened) {
-          reopened = true;
-          ForgetTrashes();
-          continue;
-        }
-        [[fallthrough]];
-      case Outcome::Failed:
-        SetLastErrorFromErrno(errno);
-        return false;
+        case Outcome::TrashMissing:
+          if (!reopened) {
+            reopened = true;
+            ForgetTrashes();
+            continue;
+          }
+          return false;
+        case Outcome::Failed:
+          return false;
+      }
     }
-  }
+  });
 }
 
 }  // namespace vq

@@ -1,0 +1,175 @@
+// Folders reached from a drive's root through real folders only, and the entry a Windows path names.
+#include "folder_access.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "file_attributes.h"
+#include "prefix.h"
+#include "win_files.h"
+
+namespace vq {
+namespace {
+
+thread_local std::shared_ptr<const Folder> CurrentFolder;
+
+// The linux_dirent64 records that getdents64 fills in.
+struct RawDirent {
+  uint64_t inode;
+  int64_t offset;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
+// Reads the folder's names from the start (and its entries, when asked) into `folder`.
+bool ReadNames(Folder* folder, std::vector<DirectoryEntry>* entries) {
+  if (lseek(folder->fd, 0, SEEK_SET) < 0) return false;
+  // On the heap: static thread-local storage lives on each thread's stack, which may be small.
+  static thread_local std::vector<uint64_t> space(64 * 1024 / sizeof(uint64_t));
+  char* buffer = reinterpret_cast<char*>(space.data());
+  for (;;) {
+    const long count = syscall(SYS_getdents64, folder->fd, buffer, space.size() * sizeof(uint64_t));
+    if (count < 0) return false;
+    if (count == 0) return true;
+    for (long offset = 0; offset < count;) {
+      const auto* record = reinterpret_cast<const RawDirent*>(buffer + offset);
+      const std::string_view name(record->name);
+      if (name != "." && name != "..") {
+        folder->names.Add(name);
+        if (entries) entries->push_back(DirectoryEntry{std::string(name), record->type});
+      }
+      offset += record->length;
+    }
+  }
+}
+
+// Fills the folder's identity and reads its names; an unreadable folder keeps no names.
+bool Describe(Folder* folder, std::vector<DirectoryEntry>* entries) {
+  struct statx info;
+  if (statx(folder->fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) != 0) return false;
+  folder->device = DeviceOf(info);
+  folder->inode = info.stx_ino;
+  folder->mount = MountOf(info);
+  folder->readable = ReadNames(folder, entries);
+  if (!folder->readable && entries) entries->clear();
+  return true;
+}
+
+std::string Folded(const std::string& text) {
+  std::string folded = text;
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+std::string KeyOf(const WindowsPath& path, size_t count) {
+  std::string key = PrefixFolder();
+  key += '|';
+  key += path.drive;
+  key += ':';
+  for (size_t i = 0; i < count; i++) {
+    key += '\\';
+    key += Folded(path.parts[i]);
+  }
+  return key;
+}
+
+// Opens the drive's root: the prefix's link for the letter; "z:" without a link is "/".
+int OpenDriveRoot(char drive) {
+  const std::string link = DriveFolder() + '/' + drive + ':';
+  int fd = open(link.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && drive == 'z') fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd;
+}
+
+// Opens the folder `name` of the folder `parent`, never through a link: readable where the user may read
+// it, else only to pass through.
+int OpenChildFolder(int parent, const std::string& name) {
+  int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return fd;
+}
+
+// The Linux name that `component` reaches in `folder`: the reachable name of its spelling, or the spelling
+// itself where the names could not be read. Null when the folder holds no such name.
+const std::string* LinuxNameIn(const Folder& folder, const std::string& component) {
+  return folder.readable ? folder.names.Find(component) : &component;
+}
+
+}  // namespace
+
+Folder::~Folder() {
+  if (fd >= 0) close(fd);
+}
+
+bool CheckComponents(const WindowsPath& path) {
+  for (const std::string& part : path.parts) {
+    if (!IsComponentAllowed(part)) {
+      SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Folder>* opened,
+                std::vector<DirectoryEntry>* entries) {
+  auto folder = std::make_shared<Folder>();
+  folder->fd = OpenDriveRoot(path.drive);
+  if (folder->fd < 0) {
+    SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  for (size_t i = 0;; i++) {
+    if (!Describe(folder.get(), i == count ? entries : nullptr)) {
+      SetLastErrorFromErrno(errno);
+      return false;
+    }
+    if (i == count) break;
+    const std::string* name = LinuxNameIn(*folder, path.parts[i]);
+    const int fd = name ? OpenChildFolder(folder->fd, *name) : -1;
+    if (fd < 0) {
+      SetLastError(name && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    folder = std::make_shared<Folder>();
+    folder->fd = fd;
+  }
+  folder->key = KeyOf(path, count);
+  CurrentFolder = folder;
+  *opened = std::move(folder);
+  return true;
+}
+
+bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh, bool* fromCurrent) {
+  WindowsPath path;
+  if (!ParseWindowsPath(windowsPath, &path) || !CheckComponents(path)) return false;
+  if (fromCurrent) *fromCurrent = false;
+  if (path.parts.empty()) {
+    if (!OpenFolder(path, 0, &entry->folder)) return false;
+    entry->name.clear();
+    return true;
+  }
+  const size_t count = path.parts.size() - 1;
+  std::shared_ptr<const Folder> folder = CurrentFolder;
+  const bool current = !afresh && folder && folder->key == KeyOf(path, count);
+  if (!current && !OpenFolder(path, count, &folder)) return false;
+  const std::string* name = LinuxNameIn(*folder, path.parts.back());
+  if (!name) {
+    if (current) return FindNamedEntry(windowsPath, entry, true, fromCurrent);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  entry->name = *name;
+  entry->folder = std::move(folder);
+  if (fromCurrent) *fromCurrent = current;
+  return true;
+}
+
+void ForgetCurrentFolder() { CurrentFolder.reset(); }
+
+}  // namespace vq

@@ -1,0 +1,77 @@
+// Folders reached from a drive's root through real folders only, and the entry a Windows path names.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "last_error.h"
+#include "name_index.h"
+#include "path_syntax.h"
+
+namespace vq {
+
+// An open folder, reached from its drive's root (the prefix's drive link, the one link ever followed)
+// through folders opened one at a time without following links, so that no link below the root is ever
+// followed and a folder swapped for a link on the way leads nowhere.
+struct Folder {
+  ~Folder();
+  int fd = -1;  // a directory descriptor; O_PATH when the folder may be passed through but not read
+  uint64_t device = 0, inode = 0, mount = 0;
+  std::string key;        // the prefix, the drive and the lower-case components: which Windows folder this is
+  bool readable = false;  // its names were read: every spelling finds the reachable name
+  NameIndex names;
+};
+
+// A folder's entry as the directory lists it.
+struct DirectoryEntry {
+  std::string name;
+  unsigned char type;  // DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN
+};
+
+// The entry a path names: its folder and its Linux name; "" names the folder itself (a drive's root).
+struct NamedEntry {
+  std::shared_ptr<const Folder> folder;
+  std::string name;
+};
+
+// False with ERROR_INVALID_NAME when a component of `path` is one that Win32 refuses.
+bool CheckComponents(const WindowsPath& path);
+
+// Opens the folder that the first `count` components of `path` name, afresh from the drive's root, with
+// its names (and, when `entries` is given, its entries in directory order). It becomes the calling thread's
+// current folder. Fails with ERROR_PATH_NOT_FOUND when the drive, a folder on the way or the folder itself
+// is missing, is a link or is not a folder.
+bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Folder>* folder,
+                std::vector<DirectoryEntry>* entries = nullptr);
+
+// The entry `windowsPath` names. Its folder is the thread's current folder (the one it last listed or
+// reached) when the path lies in it, and is otherwise opened afresh. A last component that the folder's
+// names do not hold fails with ERROR_FILE_NOT_FOUND, unless the folder could not be read: then the name is
+// taken as spelled. `fromCurrent` tells whether the current folder was used.
+bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh = false, bool* fromCurrent = nullptr);
+
+// Forgets the calling thread's current folder.
+void ForgetCurrentFolder();
+
+// Runs `act(folder, name)` on the entry `windowsPath` names; `act` returns true on success and false with
+// errno set. When the entry was taken from the current folder and is not found there (the folder changed
+// since it was read), the path is looked up afresh and `act` runs once more. On failure the calling thread's
+// last error is set and false returned.
+template <typename Act>
+bool OnNamedEntry(const char* windowsPath, Act act) {
+  NamedEntry entry;
+  bool fromCurrent = false;
+  if (!FindNamedEntry(windowsPath, &entry, false, &fromCurrent)) return false;
+  if (act(*entry.folder, entry.name)) return true;
+  if (errno == ENOENT && fromCurrent) {
+    if (!FindNamedEntry(windowsPath, &entry, true)) return false;
+    if (act(*entry.folder, entry.name)) return true;
+  }
+  SetLastErrorFromErrno(errno);
+  return false;
+}
+
+}  // namespace vq

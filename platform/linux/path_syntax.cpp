@@ -1,0 +1,108 @@
+// Windows paths taken apart and normalized as Win32 does, before any look at the disk; GetFullPathNameA.
+#include "path_syntax.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "win_files.h"
+
+namespace vq {
+namespace {
+
+bool HasDrive(const char* path) { return isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':'; }
+
+// The components of `rest` split at the separators given, empty ones dropped.
+std::vector<std::string> SplitComponents(const char* rest, bool slashSeparates) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* p = rest;; ++p) {
+    if (*p == '\0' || *p == '\\' || (slashSeparates && *p == '/')) {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+      if (*p == '\0') break;
+    } else {
+      part += *p;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool ParseWindowsPath(const char* path, WindowsPath* parsed) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (strnlen(path, MAX_PATH) >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  WindowsPath result;
+  result.verbatim = strncmp(path, "\\\\?\\", 4) == 0;
+  const char* start = result.verbatim ? path + 4 : path;
+  if (!HasDrive(start) || (result.verbatim && start[2] != '\0' && start[2] != '\\')) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  result.drive = static_cast<char>(tolower(static_cast<unsigned char>(start[0])));
+  const size_t length = strlen(start);
+  result.endsWithSeparator = length > 2 && (start[length - 1] == '\\' || (!result.verbatim && start[length - 1] == '/'));
+  std::vector<std::string> raw = SplitComponents(start + 2, !result.verbatim);
+  if (result.verbatim) {
+    result.parts = std::move(raw);
+  } else {
+    for (std::string& part : raw) {
+      if (part == ".") continue;
+      if (part == "..") {
+        if (!result.parts.empty()) result.parts.pop_back();
+        continue;
+      }
+      result.parts.push_back(std::move(part));
+    }
+    for (size_t i = 0; i + 1 < result.parts.size(); i++)
+      if (result.parts[i].back() == '.') result.parts[i].pop_back();
+    if (!result.parts.empty()) {
+      std::string& last = result.parts.back();
+      while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
+      if (last.empty()) {
+        result.parts.pop_back();
+        result.endsWithSeparator = true;
+      }
+    }
+  }
+  *parsed = std::move(result);
+  return true;
+}
+
+}  // namespace vq
+
+// The normalized path ("D:\Data\Work", a drive's root "D:\"), ending with "\" when the path given did;
+// a verbatim path comes back as it was. Without a drive letter it fails (ERROR_PATH_NOT_FOUND): there is no
+// current folder. The return value is that of Win32: the length without terminator, or the size needed
+// with it when the buffer is too small. `filePart` points at the last component, or is NULL.
+DWORD GetFullPathNameA(LPCSTR path, DWORD bufferLength, LPSTR buffer, LPSTR* filePart) {
+  vq::WindowsPath parsed;
+  if (!vq::ParseWindowsPath(path, &parsed)) return 0;
+  std::string full;
+  size_t lastStart = std::string::npos;
+  if (parsed.verbatim) {
+    full = path;
+    if (!parsed.parts.empty() && !parsed.endsWithSeparator) lastStart = full.rfind('\\') + 1;
+  } else {
+    full = std::string(1, path[0]) + ":\\";
+    for (size_t i = 0; i < parsed.parts.size(); i++) {
+      if (i > 0) full += '\\';
+      lastStart = full.size();
+      full += parsed.parts[i];
+    }
+    if (!parsed.parts.empty() && parsed.endsWithSeparator) {
+      full += '\\';
+      lastStart = std::string::npos;
+    }
+  }
+  if (!buffer || bufferLength < full.size() + 1) return static_cast<DWORD>(full.size() + 1);
+  memcpy(buffer, full.c_str(), full.size() + 1);
+  if (filePart) *filePart = lastStart == std::string::npos ? nullptr : buffer + lastStart;
+  return static_cast<DWORD>(full.size());
+}

@@ -1,0 +1,184 @@
+// One name, one file: every name a search lists, joined to its folder, reaches exactly that entry through every
+// call that takes a path, and a name that cannot is reached by none; checked by device and inode.
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/sandbox.h"
+#include "win32.h"
+
+namespace {
+
+class NamesTest : public SandboxTest {
+ protected:
+  // Device and inode of a Linux entry; {0, 0} when it is gone.
+  std::pair<dev_t, ino_t> identity(const std::string& linuxPath) const {
+    struct stat st;
+    if (lstat(linuxPath.c_str(), &st) != 0) return {0, 0};
+    return {st.st_dev, st.st_ino};
+  }
+  // The names FindFirstFileA gives for a folder, "." and ".." left out.
+  std::vector<std::string> listed(const std::string& windowsFolder) const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((windowsFolder + "\\*.*").c_str(), &data);
+    EXPECT_NE(search, INVALID_HANDLE_VALUE) << windowsFolder;
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0) names.push_back(data.cFileName);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return names;
+  }
+  // The file's bytes as CreateFileA and ReadFile give them; "(not opened)" when the call fails.
+  static std::string readThrough(const std::string& windowsPath) {
+    HANDLE file = CreateFileA(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "(not opened)";
+    char buffer[512];
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, read);
+  }
+  static int shellDelete(const std::string& windowsPath, bool toTrash) {
+    std::string list = windowsPath + '\0';
+    SHFILEOPSTRUCTA operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = list.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | (toTrash ? FOF_ALLOWUNDO : 0);
+    return SHFileOperationA(&operation);
+  }
+};
+
+struct Name {
+  const char* what;
+  std::string onDisk;  // the entry's Linux name; each file holds its own name as its bytes
+  std::string shown;  // what the search lists: the name itself when some path reaches it
+};
+
+const std::string LongName(255, 'n');
+
+const std::vector<Name> Names = {
+    {"backslashes", "x\\..\\..\\victim.dat", "x?..?..?victim.dat"},
+    {"backslashes climbing to a sibling", "x\\..\\..\\y", "x?..?..?y"},
+    {"case twin, the smallest in byte order", "README.DAT", "README.DAT"},
+    {"case twin, another spelling", "Readme.dat", "R?adme.dat"},
+    {"case twin of three", "ABC", "ABC"},
+    {"case twin of three, second", "Abc", "A?c"},
+    {"case twin of three, third", "abc", "?bc"},
+    {"trailing dot beside the name without it", "name.", "name?"},
+    {"the name without the dot", "name", "name"},
+    {"trailing space", "space ", "space?"},
+    {"trailing dots and spaces", "mixed. .", "mixed???"},
+    {"less-than", "a<b", "a?b"},
+    {"greater-than", "a>b", "a?b"},
+    {"colon", "a:b", "a?b"},
+    {"quote", "a\"b", "a?b"},
+    {"pipe", "a|b", "a?b"},
+    {"question mark", "a?b.dat", "a?b.dat"},
+    {"star", "a*b", "a?b"},
+    {"control characters", "tab\tand\x01", "tab?and?"},
+    {"invalid UTF-8", "\xff\xfe.dat", "\xff\xfe.dat"},
+    {"all capitals", "CAPS.DAT", "CAPS.DAT"},
+    {"255 bytes", LongName, LongName},
+};
+
+// Every listed name, as listed, in the pretty form the walk gives it and in other case, reaches its own entry or
+// nothing; deleting and trashing by those names take exactly the entry listed, and a name that no path reaches
+// is never acted on.
+TEST_F(NamesTest, EveryListedNameReachesExactlyItsEntry) {
+  std::map<std::string, const Name*> byShown;
+  std::map<std::string, std::pair<dev_t, ino_t>> before;
+  for (const Name& name : Names) {
+    writeFile(onDriveD("N") + "/" + name.onDisk, name.onDisk);
+    before[name.onDisk] = identity(onDriveD("N") + "/" + name.onDisk);
+  }
+  std::multiset<std::string> shown;
+  for (const std::string& name : listed("D:\\N")) shown.insert(name);
+  std::multiset<std::string> expected;
+  for (const Name& name : Names) expected.insert(name.shown);
+  EXPECT_EQ(shown, expected) << "every entry is listed once, unreachable ones marked";
+
+  for (const Name& name : Names) {
+    const bool reachable = name.shown.find('?') == std::string::npos;
+    std::string pretty = name.shown;
+    PathMakePrettyA(pretty.data());
+    std::string upper = name.shown;
+    for (char& c : upper) c = (char)toupper((unsigned char)c);
+    for (const std::string& spelling : {name.shown, pretty, upper}) {
+      const std::string path = "D:\\N\\" + spelling;
+      if (path.size() >= MAX_PATH) {
+        // No folder and a 255-byte name fit a path together: every call refuses it.
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << name.what;
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE) << name.what;
+        continue;
+      }
+      const std::string bytes = readThrough(path);
+      if (reachable) {
+        EXPECT_EQ(bytes, name.onDisk) << name.what << " as " << spelling;
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), (DWORD)FILE_ATTRIBUTE_ARCHIVE) << name.what << " as " << spelling;
+      } else {
+        // A spelling of an unreachable name may still reach another entry (the twin all spellings reach,
+        // the name without its dot), never this one.
+        EXPECT_NE(bytes, name.onDisk) << name.what << " as " << spelling;
+      }
+    }
+    if (!reachable) {
+      const std::string path = "D:\\N\\" + name.shown;
+      SetLastError(0);
+      EXPECT_FALSE(PathFileExistsA(path.c_str())) << name.what;
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME) << name.what;
+      EXPECT_NE(shellDelete(path, false), 0) << name.what;
+      EXPECT_NE(shellDelete(path, true), 0) << name.what;
+      EXPECT_FALSE(RemoveDirectoryA(path.c_str())) << name.what;
+    }
+  }
+  for (const Name& name : Names)
+    EXPECT_EQ(identity(onDriveD("N") + "/" + name.onDisk), before[name.onDisk]) << name.what << ": untouched so far";
+
+  // Deleting by the pretty form of each reachable name takes that entry and no other; half of them go to the
+  // Trash, where the entry itself arrives.
+  bool toTrash = false;
+  for (const Name& name : Names) {
+    if (name.shown.find('?') != std::string::npos || name.onDisk.size() > 200) continue;
+    std::string pretty = name.shown;
+    PathMakePrettyA(pretty.data());
+    toTrash = !toTrash;
+    EXPECT_EQ(shellDelete("D:\\N\\" + pretty, toTrash), 0) << name.what;
+    EXPECT_EQ(identity(onDriveD("N") + "/" + name.onDisk), std::make_pair(dev_t{0}, ino_t{0})) << name.what;
+    if (toTrash) {
+      EXPECT_EQ(identity(root() + "/data/Trash/files/" + name.onDisk), before[name.onDisk]) << name.what;
+    }
+    before.erase(name.onDisk);
+    for (const auto& [onDisk, id] : before)
+      EXPECT_EQ(identity(onDriveD("N") + "/" + onDisk), id) << name.what << " left " << onDisk << " alone";
+  }
+}
+
+// A folder whose name no path reaches is neither searched, nor removed, nor entered; one that all spellings
+// reach is, by each of them.
+TEST_F(NamesTest, FoldersByTheirListedNames) {
+  makeFolder(onDriveD("F/q\\..\\..\\Other"));
+  makeFolder(onDriveD("F/EMPTY"));
+  makeFolder(onDriveD("F/Empty"));
+  makeFolder(onDriveD("Other"));
+  writeFile(onDriveD("Other/keep.dat"), "keep");
+  EXPECT_EQ(listed("D:\\F").size(), 3u);
+  WIN32_FIND_DATAA data;
+  SetLastError(0);
+  EXPECT_EQ(FindFirstFileA("D:\\F\\q?..?..?Other\\*.*", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
+  EXPECT_FALSE(RemoveDirectoryA("D:\\F\\q?..?..?Other"));
+  EXPECT_FALSE(RemoveDirectoryA("D:\\F\\E?pty"));
+  EXPECT_TRUE(exists(onDriveD("Other/keep.dat")));
+  EXPECT_TRUE(RemoveDirectoryA("D:\\F\\empty")) << "every spelling reaches EMPTY";
+  EXPECT_FALSE(exists(onDriveD("F/EMPTY")));
+  EXPECT_TRUE(exists(onDriveD("F/Empty"))) << "the twin no path reached";
+  EXPECT_TRUE(exists(onDriveD("F/q\\..\\..\\Other")));
+}
+
+}  // namespace
