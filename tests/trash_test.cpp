@@ -1,14 +1,18 @@
 // Deleting to the freedesktop.org Trash through SHFileOperationA, checked with trash-cli.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "support/sandbox.h"
+#include "trash.h"
 #include "win32.h"
 
 namespace fs = std::filesystem;
@@ -17,7 +21,7 @@ namespace {
 
 class TrashTest : public SandboxTest {
  protected:
-  int Trash(const std::string& path) {
+  static int Trash(const std::string& path) {
     std::string list = path + '\0';
     SHFILEOPSTRUCTA operation = {};
     operation.wFunc = FO_DELETE;
@@ -168,6 +172,104 @@ TEST_F(TrashTest, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
   EXPECT_NE(listed.output.find(volume + "/Work/file.dat"), std::string::npos) << listed.output;
   EXPECT_EQ(restored.status, 0) << restored.output;
   EXPECT_EQ(back, "on the volume");
+}
+
+// Names too long to carry ".trashinfo" within the file system's 255 bytes are trashed under a shortened name,
+// and trash-cli lists and restores them under their own name and bytes. (They lie at the drive's root: no
+// folder and a 255-byte name fit a MAX_PATH path together.)
+TEST_F(TrashTest, LongNamesAreTrashedAndRestoredWhole) {
+  for (size_t length : {240u, 250u, 255u}) {
+    // Two-byte characters, so that a cut could fall inside one.
+    std::string name = "é" + std::string(length - 2, 'l');
+    ASSERT_EQ(name.size(), length);
+    const std::string linuxPath = root() + "/d/" + name;
+    writeFile(linuxPath, "long " + std::to_string(length));
+    ASSERT_EQ(Trash("D:\\" + name), 0) << length;
+    EXPECT_FALSE(exists(linuxPath)) << length;
+    CommandResult listed = RunCommand("trash-list");
+    EXPECT_NE(listed.output.find(linuxPath), std::string::npos) << length << listed.output;
+    CommandResult restored = Restore(linuxPath);
+    EXPECT_EQ(restored.status, 0) << length << restored.output;
+    EXPECT_EQ(Read(linuxPath), "long " + std::to_string(length)) << length;
+  }
+}
+
+int StopAtStep = -1;
+
+// A trashing killed after each of its steps leaves either the file in place and no record the Trash tools read,
+// or the whole entry; what it leaves behind is removed by the next trashing into that Trash once it is old.
+TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
+  struct Case {
+    const char* name;
+    vq::TrashingStep step;
+    bool trashed;  // the file reached the Trash
+    bool listed;   // trash-list lists it
+  } cases[] = {
+      {"killed once the record is written", vq::RecordWritten, false, false},
+      {"killed once the record has its name", vq::RecordPublished, false, true},
+      {"killed once the file moved", vq::FileMoved, true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string home = root() + "/home-" + std::to_string(c.step);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    const std::string folder = "Killed" + std::to_string(c.step);
+    writeFile(onDriveD(folder + "/victim.dat"), "victim");
+    StopAtStep = c.step;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      vq::TrashStep = [](vq::TrashingStep step) {
+        if (step == StopAtStep) _exit(0);
+      };
+      Trash("D:\\" + folder + "\\victim.dat");
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": the child stopped at the step";
+    EXPECT_EQ(exists(onDriveD(folder + "/victim.dat")), !c.trashed) << c.name;
+    EXPECT_EQ(exists(home + "/Trash/files/victim.dat"), c.trashed) << c.name;
+    CommandResult listed = RunCommand("trash-list");
+    EXPECT_EQ(listed.output.find("parse error") == std::string::npos && listed.output.find("victim.dat") != std::string::npos,
+              c.listed)
+        << c.name << ": " << listed.output;
+
+    // Some minutes later the next trashing into that Trash removes what is left over; a whole entry stays.
+    for (const auto& entry : fs::directory_iterator(home + "/Trash/info")) {
+      const timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+      utimensat(AT_FDCWD, entry.path().c_str(), old, AT_SYMLINK_NOFOLLOW);
+    }
+    writeFile(onDriveD(folder + "/next.dat"), "next");
+    ASSERT_EQ(Trash("D:\\" + folder + "\\next.dat"), 0) << c.name;
+    std::set<std::string> records;
+    for (const auto& entry : fs::directory_iterator(home + "/Trash/info")) records.insert(entry.path().filename());
+    std::set<std::string> expected = {"next.dat.trashinfo"};
+    if (c.trashed) expected.insert("victim.dat.trashinfo");
+    EXPECT_EQ(records, expected) << c.name;
+  }
+}
+
+// A run that trashed to another volume's Trash leaves nothing open there: the volume can be unmounted after it.
+TEST_F(TrashTest, AVolumeTrashedToCanBeUnmountedAfterTheRun) {
+  const std::string volume = onDriveD("Volume");
+  makeFolder(volume);
+  if (mount("vqtest", volume.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+  writeFile(volume + "/Work/file.dat", "on the volume");
+  // As in a run, the trashing happens on a worker thread, which ends.
+  HANDLE worker = CreateThread(
+      nullptr, 0, [](LPVOID) -> DWORD { return Trash("D:\\Volume\\Work\\file.dat") == 0 ? 0 : 1; }, nullptr, 0,
+      nullptr);
+  ASSERT_NE(worker, nullptr);
+  EXPECT_EQ(WaitForSingleObject(worker, 10000), (DWORD)WAIT_OBJECT_0);
+  DWORD code = 99;
+  EXPECT_TRUE(GetExitCodeThread(worker, &code));
+  EXPECT_EQ(code, 0u);
+  CloseHandle(worker);
+  EXPECT_TRUE(exists(volume + "/.Trash-" + std::to_string(geteuid()) + "/files/file.dat"));
+  const int unmounted = umount(volume.c_str());
+  EXPECT_EQ(unmounted, 0) << strerror(errno);
+  if (unmounted != 0) umount2(volume.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "folder_access.h"
 #include "handle_table.h"
 #include "last_error.h"
 #include "win_files.h"
@@ -34,6 +35,8 @@ void* RunThread(void* argument) {
   std::shared_ptr<Thread> thread = std::move(*static_cast<std::shared_ptr<Thread>*>(argument));
   delete static_cast<std::shared_ptr<Thread>*>(argument);
   const DWORD exitCode = thread->start(thread->parameter);
+  // What the thread held open goes before it counts as ended (thread-local objects would go only later).
+  vq::ForgetCurrentFolder();
   {
     std::lock_guard<std::mutex> lock(thread->lock);
     thread->exitCode = exitCode;

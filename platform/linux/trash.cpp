@@ -1,6 +1,7 @@
 // The freedesktop.org Trash: moving a file there, restorable by desktop file managers and trash-cli.
 #include "trash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "file_attributes.h"
 #include "last_error.h"
@@ -21,8 +24,8 @@
 namespace vq {
 namespace {
 
-// One trash folder, opened once and kept for the process: the home trash, or a volume's
-// $topdir/.Trash/$uid or $topdir/.Trash-$uid.
+// One trash folder: the home trash (opened once and kept for the process), or a volume's $topdir/.Trash/$uid
+// or $topdir/.Trash-$uid (opened for one trashing and closed after it, so that the volume can be unmounted).
 struct TrashFolder {
   std::string top;  // a volume trash's $topdir (Path= is written relative to it); empty for the home trash
   int info = -1;    // descriptors of info/ and files/
@@ -40,7 +43,7 @@ struct KnownFolder {
 std::mutex TrashLock;
 std::string HomeTrashPath;  // the home trash that HomeTrash was opened for
 TrashFolder HomeTrash;
-std::map<uint64_t, TrashFolder> VolumeTrashes;  // by mount
+std::set<std::string> CleanedTrashes;  // the trashes whose stale records this process has removed
 // The last suffix used for a name that clashed in a trash, so that the next clash does not try them all.
 std::map<std::string, unsigned> LastSuffix;
 KnownFolder LastFolder;
@@ -71,6 +74,43 @@ bool MakeFolders(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Records are written under a temporary name that no Trash tool reads (they read only names ending with
+// ".trashinfo"), and get their final name whole, before the file moves.
+constexpr std::string_view TemporaryRecordPrefix = ".vqclean-record-";
+// A temporary record, or a record whose file never arrived, this much older than now was left by a trashing
+// that was killed.
+constexpr time_t StaleAfterSeconds = 5 * 60;
+constexpr std::string_view RecordSuffix = ".trashinfo";
+
+// Removes what killed trashings left in `trash`: temporary records, and records without their file in files/,
+// once they are some minutes old (a trashing under way elsewhere is younger).
+void RemoveStaleRecords(const TrashFolder& trash) {
+  const int fd = openat(trash.info, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* folder = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!folder) {
+    if (fd >= 0) close(fd);
+    return;
+  }
+  const time_t now = time(nullptr);
+  while (dirent* entry = readdir(folder)) {
+    const std::string_view name(entry->d_name);
+    const bool temporary = name.substr(0, TemporaryRecordPrefix.size()) == TemporaryRecordPrefix;
+    const bool record = name.size() > RecordSuffix.size() &&
+                        name.substr(name.size() - RecordSuffix.size()) == RecordSuffix;
+    if (!temporary && !record) continue;
+    struct stat st;
+    if (fstatat(trash.info, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_mtime > now - StaleAfterSeconds)
+      continue;
+    if (record) {
+      const std::string file(name.substr(0, name.size() - RecordSuffix.size()));
+      if (fstatat(trash.files, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+    }
+    unlinkat(trash.info, entry->d_name, 0);
+  }
+  closedir(folder);
+}
+
 // Opens (creating as needed) the info/ and files/ folders of the trash at `path`.
 bool OpenTrash(const std::string& path, TrashFolder* trash) {
   if (!MakeFolders(path + "/info") || !MakeFolders(path + "/files")) return false;
@@ -84,6 +124,8 @@ bool OpenTrash(const std::string& path, TrashFolder* trash) {
     return false;
   }
   trash->mount = MountOf(info);
+  // Once a process for each trash: a volume's trash is opened again for every trashing.
+  if (CleanedTrashes.insert(path).second) RemoveStaleRecords(*trash);
   return true;
 }
 
@@ -149,23 +191,13 @@ bool OpenVolumeTrash(const std::string& top, TrashFolder* trash) {
 }
 
 // The trash for an entry of a folder on `mount` whose real path is `absolute`: the home trash when it
-// lies on the same mount (a rename can reach it), else the volume's own.
-TrashFolder* TrashFor(uint64_t mount, const std::string& absolute) {
+// lies on the same mount (a rename can reach it), else the volume's own, opened into `volume`.
+TrashFolder* TrashFor(uint64_t mount, const std::string& absolute, TrashFolder* volume) {
   TrashFolder* home = OpenHomeTrash();
   if (!home) return nullptr;
   if (home->mount == mount) return home;
-  auto found = VolumeTrashes.find(mount);
-  if (found != VolumeTrashes.end()) return &found->second;
-  TrashFolder trash;
-  if (!OpenVolumeTrash(TopOfMount(absolute, mount), &trash)) return nullptr;
-  return &(VolumeTrashes[mount] = trash);
-}
-
-// Forgets every opened trash (their folders went away), so that the next use opens (creates) them again.
-void ForgetTrashes() {
-  CloseTrash(&HomeTrash);
-  for (auto& [mount, trash] : VolumeTrashes) CloseTrash(&trash);
-  VolumeTrashes.clear();
+  if (volume->files < 0 && !OpenVolumeTrash(TopOfMount(absolute, mount), volume)) return nullptr;
+  return volume;
 }
 
 // A path as the Path= key holds it: bytes other than unreserved ones and "/" as %XX.
@@ -195,31 +227,46 @@ std::string TrashInfo(const std::string& path) {
   return "[Trash Info]\nPath=" + PercentEncoded(path) + "\nDeletionDate=" + date + "\n";
 }
 
-// Writes info/<name>.trashinfo, created exclusively: false with EEXIST when the name is taken.
-bool WriteTrashInfo(const TrashFolder& trash, const std::string& infoName, const std::string& text) {
-  const int fd = openat(trash.info, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const int error = errno;
-  if (close(fd) != 0 || !written) {
-    unlinkat(trash.info, infoName.c_str(), 0);
+// Writes `text` whole into a new temporary record of `trash`; its name goes into `temporaryName`.
+bool WriteTemporaryRecord(const TrashFolder& trash, const std::string& text, std::string* temporaryName) {
+  static unsigned counter = 0;
+  for (;;) {
+    *temporaryName = std::string(TemporaryRecordPrefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    const int fd = openat(trash.info, temporaryName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int error = errno;
+    if (close(fd) == 0 && written) return true;
+    unlinkat(trash.info, temporaryName->c_str(), 0);
     errno = written ? EIO : error;
     return false;
   }
-  return true;
 }
 
-// Moves the entry `source` of `folder` into files/<name> without replacing anything there.
-bool MoveIntoTrash(const Folder& folder, const std::string& source, const TrashFolder& trash, const std::string& name) {
-  if (renameat2(folder.fd, source.c_str(), trash.files, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+// Renames the entry `from` of the folder `folder` to `to` without replacing anything there: false with EEXIST
+// when `to` is taken.
+bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL) return false;
   // A file system without RENAME_NOREPLACE: check first, then rename.
   struct stat st;
-  if (fstatat(trash.files, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fstatat(toFolder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
-  return renameat(folder.fd, source.c_str(), trash.files, name.c_str()) == 0;
+  return renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+}
+
+// The name a trashed entry gets in files/ before any clash suffix: its own, or for a name too long to take
+// ".<suffix>.trashinfo" within NAME_MAX, its first bytes (cut between UTF-8 characters). The record's Path=
+// keeps the whole name, which is what the Trash tools show and restore.
+std::string TrashedBaseName(const std::string& name) {
+  constexpr size_t room = NAME_MAX - RecordSuffix.size() - sizeof ".4294967295" + 1;
+  if (name.size() <= room) return name;
+  size_t cut = room;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) cut--;
+  return name.substr(0, cut);
 }
 
 // The absolute path of an open folder, without links, as the kernel knows it.
@@ -235,63 +282,78 @@ bool AbsolutePathOf(const Folder& folder, std::string* absolute) {
 
 enum class Outcome { Trashed, Failed, SourceMissing, TrashMissing };
 
-// Trashes the entry `name` of `folder`. errno tells why when it fails.
-Outcome TrashEntry(const Folder& folder, const std::string& name) {
+// Trashes the entry `name` of `folder`, into `volume` when it lies on a volume without the home trash.
+// errno tells why when it fails.
+Outcome TrashEntry(const Folder& folder, const std::string& name, TrashFolder* volume) {
   if (LastFolder.device != folder.device || LastFolder.inode != folder.inode || LastFolder.absolute.empty()) {
     KnownFolder known{folder.device, folder.inode, {}};
     if (!AbsolutePathOf(folder, &known.absolute)) return Outcome::Failed;
     LastFolder = std::move(known);
   }
   const std::string& absolute = LastFolder.absolute;
-  TrashFolder* trash = TrashFor(folder.mount, absolute);
+  TrashFolder* trash = TrashFor(folder.mount, absolute, volume);
   if (!trash) return Outcome::Failed;
   std::string original = (absolute == "/" ? "" : absolute) + "/" + name;
   if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
-  const std::string text = TrashInfo(original);
+  std::string temporary;
+  if (!WriteTemporaryRecord(*trash, TrashInfo(original), &temporary))
+    return errno == ENOENT ? Outcome::TrashMissing : Outcome::Failed;
+  TrashStep(RecordWritten);
   // The entry's own name first, then name.2, name.3, ... (continuing after the last clash of that name).
-  unsigned suffix = 1;
-  for (;;) {
-    const std::string trashed = suffix == 1 ? name : name + "." + std::to_string(suffix);
-    const std::string infoName = trashed + ".trashinfo";
-    if (!WriteTrashInfo(*trash, infoName, text)) {
-      if (errno == ENOENT) return Outcome::TrashMissing;
-      if (errno != EEXIST) return Outcome::Failed;
-    } else if (MoveIntoTrash(folder, name, *trash, trashed)) {
-      if (suffix > 1) LastSuffix[name] = suffix;
-      return Outcome::Trashed;
-    } else {
+  const std::string base = TrashedBaseName(name);
+  Outcome outcome = Outcome::Failed;
+  for (unsigned suffix = 1;;) {
+    const std::string trashed = suffix == 1 ? base : base + "." + std::to_string(suffix);
+    const std::string record = trashed + std::string(RecordSuffix);
+    if (RenameWithoutReplacing(trash->info, temporary, trash->info, record)) {
+      TrashStep(RecordPublished);
+      if (RenameWithoutReplacing(folder.fd, name, trash->files, trashed)) {
+        TrashStep(FileMoved);
+        if (suffix > 1) LastSuffix[base] = suffix;
+        return Outcome::Trashed;
+      }
       const int error = errno;
-      unlinkat(trash->info, infoName.c_str(), 0);
+      // The record goes back to its temporary name, for the next name or to be removed.
+      if (renameat(trash->info, record.c_str(), trash->info, temporary.c_str()) != 0) unlinkat(trash->info, record.c_str(), 0);
       errno = error;
       if (error == ENOENT) {
         struct stat st;
-        return fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? Outcome::TrashMissing
-                                                                               : Outcome::SourceMissing;
+        outcome = fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? Outcome::TrashMissing
+                                                                                 : Outcome::SourceMissing;
+        break;
       }
-      if (error != EEXIST) return Outcome::Failed;
+      if (error != EEXIST) break;
+    } else if (errno != EEXIST) {
+      outcome = errno == ENOENT ? Outcome::TrashMissing : Outcome::Failed;
+      break;
     }
-    if (suffix == UINT_MAX) return Outcome::Failed;
-    auto last = LastSuffix.find(name);
+    if (suffix == UINT_MAX) break;
+    auto last = LastSuffix.find(base);
     suffix = (suffix == 1 && last != LastSuffix.end()) ? last->second + 1 : suffix + 1;
   }
+  const int error = errno;
+  unlinkat(trash->info, temporary.c_str(), 0);
+  errno = error;
+  return outcome;
 }
 
 }  // namespace
 
-// Files, links and folders move whole with one rename into files/ after their .trashinfo is written.
-// On a name clash the trashed name gets a suffix (name.2, name.3, ...). A name too long to carry the
-// ".trashinfo" suffix within NAME_MAX cannot be trashed. When the home trash cannot be opened or created,
-// nothing is trashed.
+// Files, links and folders move whole with one rename into files/ after their .trashinfo is in place (written
+// under a temporary name, then renamed). On a name clash the trashed name gets a suffix (name.2, name.3, ...);
+// a name too long for its record is shortened in files/ and info/. When the home trash cannot be opened or
+// created, nothing is trashed.
 bool MoveToTrash(const char* windowsPath) {
   std::lock_guard<std::mutex> lock(TrashLock);
   bool reopened = false;
-  return OnNamedEntry(windowsPath, [&](const Folder& folder, const std::string& name) {
+  TrashFolder volume;
+  const bool trashed = OnNamedEntry(windowsPath, [&](const Folder& folder, const std::string& name) {
     if (name.empty()) {  // a drive's root
       errno = EACCES;
       return false;
     }
     for (;;) {
-      switch (TrashEntry(folder, name)) {
+      switch (TrashEntry(folder, name, &volume)) {
         case Outcome::Trashed:
           return true;
         case Outcome::SourceMissing:
@@ -299,8 +361,10 @@ bool MoveToTrash(const char* windowsPath) {
           return false;
         case Outcome::TrashMissing:
           if (!reopened) {
+            // The trash folders went away: open (create) them again.
             reopened = true;
-            ForgetTrashes();
+            CloseTrash(&HomeTrash);
+            CloseTrash(&volume);
             continue;
           }
           return false;
@@ -309,6 +373,12 @@ bool MoveToTrash(const char* windowsPath) {
       }
     }
   });
+  const int error = errno;
+  CloseTrash(&volume);
+  errno = error;
+  return trashed;
 }
+
+void (*TrashStep)(TrashingStep step) = [](TrashingStep) {};
 
 }  // namespace vq

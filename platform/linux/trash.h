@@ -7,4 +7,8 @@ namespace vq {
 // error is set and false returned.
 bool MoveToTrash(const char* windowsPath);
 
+// The steps of one trashing, and what runs after each (nothing, unless a test needs to stop there).
+enum TrashingStep { RecordWritten, RecordPublished, FileMoved };
+extern void (*TrashStep)(TrashingStep step);
+
 }  // namespace vq
