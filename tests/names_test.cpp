@@ -1,6 +1,7 @@
 // One name, one file: every name a search lists, joined to its folder, reaches exactly that entry through every
 // call that takes a path, and a name that cannot is reached by none; checked by device and inode.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -179,6 +180,19 @@ TEST_F(NamesTest, FoldersByTheirListedNames) {
   EXPECT_FALSE(exists(onDriveD("F/EMPTY")));
   EXPECT_TRUE(exists(onDriveD("F/Empty"))) << "the twin no path reached";
   EXPECT_TRUE(exists(onDriveD("F/q\\..\\..\\Other")));
+}
+
+// The names of a folder passed through may be kept while the folder is unchanged; once it changes, they are read
+// again: a case twin made after the first look takes over every spelling.
+TEST_F(NamesTest, AFolderPassedThroughIsReadAgainOnceItChanged) {
+  writeFile(onDriveD("Old/Sub/f.dat"), "f");
+  sleep(3);  // unchanged for long enough that its names may be kept
+  EXPECT_EQ(GetFileAttributesA("D:\\Old\\Sub\\f.dat"), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+  makeFolder(onDriveD("OLD"));
+  EXPECT_EQ(GetFileAttributesA("D:\\OLD"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);  // the thread's folder is now D:\ 
+  SetLastError(0);
+  EXPECT_EQ(GetFileAttributesA("D:\\Old\\Sub\\f.dat"), INVALID_FILE_ATTRIBUTES) << "every spelling reaches OLD now";
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace

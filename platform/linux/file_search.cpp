@@ -99,7 +99,7 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA findData) {
   }
   while (search->next < search->entries.size()) {
     const vq::DirectoryEntry& entry = search->entries[search->next++];
-    if (DescribeEntry(*search, entry.name.c_str(), entry.type, search->folder->names.Shown(entry.name), findData))
+    if (DescribeEntry(*search, entry.name.c_str(), entry.type, search->folder->names->Shown(entry.name), findData))
       return TRUE;
   }
   SetLastError(ERROR_NO_MORE_FILES);

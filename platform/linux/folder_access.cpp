@@ -7,6 +7,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <map>
+#include <mutex>
+
 #include "file_attributes.h"
 #include "prefix.h"
 #include "win_files.h"
@@ -25,21 +29,20 @@ struct RawDirent {
   char name[1];
 };
 
-// Reads the folder's names from the start (and its entries, when asked) into `folder`.
-bool ReadNames(Folder* folder, std::vector<DirectoryEntry>* entries) {
-  if (lseek(folder->fd, 0, SEEK_SET) < 0) return false;
+// Reads the names of the open folder `fd` from its start (and its entries, when asked) into `names`.
+bool ReadNames(int fd, NameIndex* names, std::vector<DirectoryEntry>* entries) {
   // On the heap: static thread-local storage lives on each thread's stack, which may be small.
   static thread_local std::vector<uint64_t> space(64 * 1024 / sizeof(uint64_t));
   char* buffer = reinterpret_cast<char*>(space.data());
   for (;;) {
-    const long count = syscall(SYS_getdents64, folder->fd, buffer, space.size() * sizeof(uint64_t));
+    const long count = syscall(SYS_getdents64, fd, buffer, space.size() * sizeof(uint64_t));
     if (count < 0) return false;
     if (count == 0) return true;
     for (long offset = 0; offset < count;) {
       const auto* record = reinterpret_cast<const RawDirent*>(buffer + offset);
       const std::string_view name(record->name);
       if (name != "." && name != "..") {
-        folder->names.Add(name);
+        names->Add(name);
         if (entries) entries->push_back(DirectoryEntry{std::string(name), record->type});
       }
       offset += record->length;
@@ -47,15 +50,53 @@ bool ReadNames(Folder* folder, std::vector<DirectoryEntry>* entries) {
   }
 }
 
-// Fills the folder's identity and reads its names; an unreadable folder keeps no names.
+// The names of folders passed through, kept while the folder's change and modification times stay as they were.
+// Only folders unchanged for a while are kept: a change within the file system's time granularity of the read
+// would not show in those times.
+struct KnownNames {
+  statx_timestamp modified, changed;
+  std::shared_ptr<const NameIndex> names;
+};
+std::mutex KnownNamesLock;
+std::map<std::pair<uint64_t, uint64_t>, KnownNames> KnownNamesByFolder;  // by device and inode
+constexpr size_t KnownNamesLimit = 256;
+constexpr int64_t SettledSeconds = 2;
+
+bool SameTime(const statx_timestamp& a, const statx_timestamp& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Fills the folder's identity and its names (read afresh when `entries` is asked for, else perhaps known from an
+// earlier pass); an unreadable folder keeps no names.
 bool Describe(Folder* folder, std::vector<DirectoryEntry>* entries) {
   struct statx info;
-  if (statx(folder->fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) != 0) return false;
+  const unsigned mask = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
+  if (statx(folder->fd, "", AT_EMPTY_PATH, mask, &info) != 0) return false;
   folder->device = DeviceOf(info);
   folder->inode = info.stx_ino;
   folder->mount = MountOf(info);
-  folder->readable = ReadNames(folder, entries);
-  if (!folder->readable && entries) entries->clear();
+  const std::pair<uint64_t, uint64_t> id{folder->device, folder->inode};
+  if (!entries) {
+    std::lock_guard<std::mutex> lock(KnownNamesLock);
+    auto known = KnownNamesByFolder.find(id);
+    if (known != KnownNamesByFolder.end() && SameTime(known->second.modified, info.stx_mtime) &&
+        SameTime(known->second.changed, info.stx_ctime)) {
+      folder->names = known->second.names;
+      folder->readable = true;
+      return true;
+    }
+  }
+  auto names = std::make_shared<NameIndex>();
+  folder->readable = ReadNames(folder->fd, names.get(), entries);
+  folder->names = names;
+  if (!folder->readable) {
+    if (entries) entries->clear();
+    return true;
+  }
+  const int64_t settled = time(nullptr) - SettledSeconds;
+  if (info.stx_mtime.tv_sec < settled && info.stx_ctime.tv_sec < settled) {
+    std::lock_guard<std::mutex> lock(KnownNamesLock);
+    if (KnownNamesByFolder.size() >= KnownNamesLimit) KnownNamesByFolder.clear();
+    KnownNamesByFolder[id] = KnownNames{info.stx_mtime, info.stx_ctime, names};
+  }
   return true;
 }
 
@@ -97,7 +138,7 @@ int OpenChildFolder(int parent, const std::string& name) {
 // The Linux name that `component` reaches in `folder`: the reachable name of its spelling, or the spelling
 // itself where the names could not be read. Null when the folder holds no such name.
 const std::string* LinuxNameIn(const Folder& folder, const std::string& component) {
-  return folder.readable ? folder.names.Find(component) : &component;
+  return folder.readable ? folder.names->Find(component) : &component;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Folder {
   uint64_t device = 0, inode = 0, mount = 0;
   std::string key;        // the prefix, the drive and the lower-case components: which Windows folder this is
   bool readable = false;  // its names were read: every spelling finds the reachable name
-  NameIndex names;
+  std::shared_ptr<const NameIndex> names;
 };
 
 // A folder's entry as the directory lists it.
