@@ -28,3 +28,5 @@ include(CTest)
 if(BUILD_TESTING)
   add_subdirectory(tests/windows)
 endif()
+
+include(cmake/windows-package.cmake)

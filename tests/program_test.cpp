@@ -72,11 +72,15 @@ TEST_F(ProgramTest, WithoutAProductKeyShowsTheCorruptionMessageAndExitsWithZero)
                        "[ -n \"$wid\" ] || exit 3\n"
                        "echo \"box=$wid\"\n"
                        "echo \"main=$(xdotool search --name '^Velmora Q' | head -1)\"\n"
+                       // What the box says, read as an accessibility client reads it (the window dump).
+                       "vq_wait id=65535 class Static 10\n"
+                       "echo \"message=$(vq_get id=65535 text)\"\n"
                        "xdotool windowfocus --sync $wid key Return\n" +
                        WaitForExit;
   auto values = runOnDisplay(script);
   EXPECT_FALSE(values["box"].empty()) << "no window titled Corruption";
   EXPECT_EQ(values["main"], "") << "no main window before the message";
+  EXPECT_EQ(values["message"], "Registry Entries For Velmora Q Corrupted. Please reinstall Velmora Q");
   EXPECT_EQ(values["exit"], "0");
 }
 

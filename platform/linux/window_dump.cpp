@@ -1,7 +1,10 @@
-// The window tree as text for outside tools: a description of the model, with the view's row geometry, written
-// atomically to $VQ_WINDOW_DUMP when it changes.
+// The window tree as text for outside tools: a description of the model, with the view's row geometry and its
+// message boxes, written atomically to $VQ_WINDOW_DUMP when it changes.
 #include "window_dump.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
@@ -98,6 +101,23 @@ void DescribeTree(const std::vector<Described>& all, HWND parent, int depth, std
   }
 }
 
+// A message box on the screen, described as Windows builds one: a dialog titled with the caption and its text
+// in a static control with id 65535. The view shows it; the model has no record of it.
+void DescribeMessageBoxes(std::string& out) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (!box || !box->isVisible()) continue;
+    QRect client = box->geometry();
+    out += Field("id", 0) + "class=#32770 " + Rect(client.x(), client.y(), client.width(), client.height()) +
+           Field("visible", 1) + Field("enabled", box->isEnabled()) + "text=" + Escaped(box->windowTitle().toStdString()) + "\n";
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    QRect text = label ? QRect(label->mapTo(box, QPoint(0, 0)), label->size()) : QRect();
+    out += "  " + Field("id", 65535) + "class=Static " + Rect(text.x(), text.y(), text.width(), text.height()) +
+           Field("visible", 1) + Field("enabled", 1) + "text=" + Escaped(box->text().toStdString()) + "\n";
+  }
+}
+
 }  // namespace
 
 std::string DescribeWindows() {
@@ -125,6 +145,7 @@ std::string DescribeWindows() {
   std::set<HWND> done;
   for (const Described& each : all)
     if (!alive.count(each.window.parent)) DescribeTree(all, each.window.parent, 0, done, out);
+  DescribeMessageBoxes(out);
   return out;
 }
 

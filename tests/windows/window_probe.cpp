@@ -2,6 +2,7 @@
 // screen (so that xdotool can click it like a person), its text, and its check. Run in the same prefix.
 //   window_probe center TITLE [ID]   screen position of the window's centre, or of control ID inside it
 //   window_probe text TITLE CLASS    text of the first window of that class inside it
+//   window_probe text TITLE ID       text of control ID inside it (a message box's text is control 65535)
 //   window_probe checked TITLE ID    exit 0 when the button is checked
 // Exit 1 when the window or control is not (yet) there, 2 on bad arguments.
 #include <windows.h>
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (strcmp(command, "text") == 0 && argc > 3) {
-    HWND target = FindTarget(argv[2], -1, argv[3]);
+    bool byId = strspn(argv[3], "0123456789") == strlen(argv[3]);
+    HWND target = FindTarget(argv[2], byId ? atoi(argv[3]) : -1, byId ? nullptr : argv[3]);
     if (!target) return 1;
     char text[512] = "";
     SendMessageA(target, WM_GETTEXT, sizeof text, (LPARAM)text);
