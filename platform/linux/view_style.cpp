@@ -1,0 +1,116 @@
+// The classic look: Qt's "Windows" style under a small proxy for the places where Windows' classic controls
+// differ, the classic system colours as the palette, and the dialog font for every widget.
+#include "view_style.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace vq {
+namespace {
+
+const char* const EdgeProperty = "vqEdge";
+
+// The classic scheme's colours, as Windows and Wine draw the program's dialog.
+const QColor ButtonFace(212, 208, 200);     // COLOR_BTNFACE, COLOR_3DLIGHT
+const QColor ButtonShadow(128, 128, 128);   // COLOR_BTNSHADOW
+const QColor DarkShadow(64, 64, 64);        // COLOR_3DDKSHADOW
+const QColor Highlight(10, 36, 106);        // COLOR_HIGHLIGHT
+const QColor GrayText(128, 128, 128);       // COLOR_GRAYTEXT
+
+bool FlatEdge(const QWidget* widget) { return widget && widget->property(EdgeProperty).toInt() == static_cast<int>(Edge::Flat); }
+
+class ClassicStyle : public QProxyStyle {
+ public:
+  ClassicStyle() : QProxyStyle(QStyleFactory::create("Windows")) {}
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+    switch (hint) {
+      case SH_DialogButtonBox_ButtonsHaveIcons: return 0;  // message-box buttons show their text alone
+      case SH_DialogButtonLayout: return QDialogButtonBox::WinLayout;  // Yes, No, Cancel
+      case SH_MessageBox_CenterButtons: return 1;
+      case SH_ComboBox_Popup: return 0;  // a combo box's list drops below the box, not over it
+      case SH_ItemView_ShowDecorationSelected: return 1;  // LVS_EX_FULLROWSELECT: the whole row
+      default: return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+  }
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_DefaultFrameWidth && FlatEdge(widget)) return 1;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
+    // WS_BORDER without a client edge: a one-pixel line in the window-frame colour around the field.
+    if ((element == PE_PanelLineEdit || element == PE_FrameLineEdit) && FlatEdge(widget)) {
+      if (element == PE_PanelLineEdit)
+        painter->fillRect(option->rect, option->palette.brush(QPalette::Base));
+      painter->setPen(option->palette.color(QPalette::Active, QPalette::WindowText));
+      painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
+    // PBS_SMOOTH: one solid bar in the highlight colour instead of blocks.
+    if (element == CE_ProgressBarContents) {
+      if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option)) {
+        qint64 span = qint64(bar->maximum) - bar->minimum;
+        qint64 done = qint64(bar->progress) - bar->minimum;
+        if (span > 0 && done > 0) {
+          QRect filled = bar->rect;
+          filled.setWidth(static_cast<int>(filled.width() * std::min(done, span) / span));
+          painter->fillRect(filled, bar->palette.brush(QPalette::Highlight));
+        }
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
+QPalette ClassicPalette() {
+  QPalette palette(Qt::black, ButtonFace, Qt::white, DarkShadow, ButtonShadow, Qt::black, Qt::white, Qt::white, ButtonFace);
+  palette.setColor(QPalette::Midlight, ButtonFace);
+  palette.setColor(QPalette::Highlight, Highlight);
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+  palette.setColor(QPalette::ToolTipText, Qt::black);
+  // Disabled controls: grey text, and edit boxes on the face colour as Windows paints them.
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, GrayText);
+  palette.setColor(QPalette::Disabled, QPalette::Base, ButtonFace);
+  return palette;
+}
+
+}  // namespace
+
+QFont DialogFont() {
+  // "MS Sans Serif" 8 point is about 11 pixels high and narrow: the narrow families keep every text within
+  // its control's template width.
+  QFont font;
+  font.setFamilies({"Liberation Sans Narrow", "Nimbus Sans Narrow", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
+  font.setPixelSize(11);
+  return font;
+}
+
+void UseClassicLook() {
+  if (!dynamic_cast<ClassicStyle*>(QApplication::style())) QApplication::setStyle(new ClassicStyle);
+  QApplication::setPalette(ClassicPalette());
+  QApplication::setFont(DialogFont());
+}
+
+void ShowEdge(QWidget* edit, Edge edge) {
+  QVariant shown = edit->property(EdgeProperty);
+  if (shown.isValid() && shown.toInt() == static_cast<int>(edge)) return;
+  edit->setProperty(EdgeProperty, static_cast<int>(edge));
+  if (auto* line = qobject_cast<QLineEdit*>(edit)) line->setFrame(edge != Edge::None);
+  edit->update();
+}
+
+}  // namespace vq
