@@ -14,6 +14,7 @@ namespace vq {
 namespace {
 
 const char* const EdgeProperty = "vqEdge";
+const char* const DefaultProperty = "vqDefaultButton";
 
 // The classic scheme's colours, as Windows and Wine draw the program's dialog.
 const QColor ButtonFace(212, 208, 200);     // COLOR_BTNFACE, COLOR_3DLIGHT
@@ -41,7 +42,27 @@ class ClassicStyle : public QProxyStyle {
 
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     if (metric == PM_DefaultFrameWidth && FlatEdge(widget)) return 1;
+    // The text of a radio button or check box starts close to its 13-pixel mark, as on Windows.
+    if (metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing) return 3;
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  // A drop-down list's field is white, as the window colour, with the face-coloured arrow button beside it.
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    if (control == CC_ComboBox) {
+      if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // With the focus the base style shows the choice highlighted, as Windows does.
+        if (!combo->editable && !(combo->state & State_HasFocus)) {
+          QRect field = subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
+          QPalette::ColorGroup group = (combo->state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
+          painter->fillRect(field, combo->palette.brush(group, QPalette::Base));
+        }
+        return;
+      }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
   }
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
@@ -57,6 +78,17 @@ class ClassicStyle : public QProxyStyle {
   }
 
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
+    // BS_DEFPUSHBUTTON: a one-pixel frame in the window-frame colour around the raised button.
+    if (element == CE_PushButtonBevel && widget && widget->property(DefaultProperty).toBool()) {
+      if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+        QStyleOptionButton framed(*button);
+        framed.rect = option->rect.adjusted(1, 1, -1, -1);
+        QProxyStyle::drawControl(element, &framed, painter, widget);
+        painter->setPen(option->palette.color(QPalette::Active, QPalette::WindowText));
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        return;
+      }
+    }
     // PBS_SMOOTH: one solid bar in the highlight colour instead of blocks.
     if (element == CE_ProgressBarContents) {
       if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option)) {
@@ -91,10 +123,9 @@ QPalette ClassicPalette() {
 }  // namespace
 
 QFont DialogFont() {
-  // "MS Sans Serif" 8 point is about 11 pixels high and narrow: the narrow families keep every text within
-  // its control's template width.
+  // "MS Sans Serif" 8 point is about 11 pixels high, with the widths of Arial at that size.
   QFont font;
-  font.setFamilies({"Liberation Sans Narrow", "Nimbus Sans Narrow", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
+  font.setFamilies({"Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans Condensed"});
   font.setPixelSize(11);
   return font;
 }
@@ -104,6 +135,8 @@ void UseClassicLook() {
   QApplication::setPalette(ClassicPalette());
   QApplication::setFont(DialogFont());
 }
+
+void MarkDefaultButton(QWidget* button, bool isDefault) { button->setProperty(DefaultProperty, isDefault); }
 
 void ShowEdge(QWidget* edit, Edge edge) {
   QVariant shown = edit->property(EdgeProperty);

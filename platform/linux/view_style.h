@@ -17,5 +17,7 @@ void UseClassicLook();
 QFont DialogFont();
 // Gives an edit box the edge its styles ask for; the style draws it.
 void ShowEdge(QWidget* edit, Edge edge);
+// A BS_DEFPUSHBUTTON push button: drawn with the default button's frame.
+void MarkDefaultButton(QWidget* button, bool isDefault);
 
 }  // namespace vq

@@ -122,10 +122,12 @@ QString WithoutMnemonics(const QString& text) {
   return plain;
 }
 
-// WS_EX_CLIENTEDGE gives a sunken edge; WS_BORDER alone a flat line.
+// WS_EX_CLIENTEDGE gives a sunken edge; WS_BORDER alone a flat line, except on an edit box, which Windows
+// draws with the sunken edge for either style.
 Edge EdgeOf(const Window& window) {
   if (window.exStyle & WS_EX_CLIENTEDGE) return Edge::Sunken;
-  return (window.style & WS_BORDER) ? Edge::Flat : Edge::None;
+  if (!(window.style & WS_BORDER)) return Edge::None;
+  return window.kind == Kind::Edit ? Edge::Sunken : Edge::Flat;
 }
 
 QWidget* MakeButton(const Window& window, QWidget* parent) {
@@ -152,7 +154,9 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
       break;
     default:
       // Not Qt's default button even for BS_DEFPUSHBUTTON: without a dialog manager Enter presses nothing.
+      // The style still draws the default button's dark frame.
       button = new QPushButton(parent);
+      MarkDefaultButton(button, (window.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
   }
   QObject::connect(button, &QAbstractButton::clicked, [handle] {
     ClickButton(handle);
