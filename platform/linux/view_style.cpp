@@ -107,8 +107,10 @@ class ClassicStyle : public QProxyStyle {
 };
 
 QPalette ClassicPalette() {
-  QPalette palette(Qt::black, ButtonFace, Qt::white, DarkShadow, ButtonShadow, Qt::black, Qt::white, Qt::white, ButtonFace);
+  // Qt's roles for the 3-D edges: Light and Midlight the two lit lines, Dark and Shadow the two shaded ones.
+  QPalette palette(Qt::black, ButtonFace, Qt::white, ButtonShadow, ButtonShadow, Qt::black, Qt::white, Qt::white, ButtonFace);
   palette.setColor(QPalette::Midlight, ButtonFace);
+  palette.setColor(QPalette::Shadow, DarkShadow);
   palette.setColor(QPalette::Highlight, Highlight);
   palette.setColor(QPalette::HighlightedText, Qt::white);
   palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
