@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -13,17 +12,14 @@
 namespace vq {
 namespace {
 
-const char* const EdgeProperty = "vqEdge";
 const char* const DefaultProperty = "vqDefaultButton";
 
-// The classic scheme's colours, as Windows and Wine draw the program's dialog.
+// The colours of Windows' classic "Windows Standard" scheme.
 const QColor ButtonFace(212, 208, 200);     // COLOR_BTNFACE, COLOR_3DLIGHT
 const QColor ButtonShadow(128, 128, 128);   // COLOR_BTNSHADOW
 const QColor DarkShadow(64, 64, 64);        // COLOR_3DDKSHADOW
 const QColor Highlight(10, 36, 106);        // COLOR_HIGHLIGHT
 const QColor GrayText(128, 128, 128);       // COLOR_GRAYTEXT
-
-bool FlatEdge(const QWidget* widget) { return widget && widget->property(EdgeProperty).toInt() == static_cast<int>(Edge::Flat); }
 
 class ClassicStyle : public QProxyStyle {
  public:
@@ -41,7 +37,6 @@ class ClassicStyle : public QProxyStyle {
   }
 
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-    if (metric == PM_DefaultFrameWidth && FlatEdge(widget)) return 1;
     // The text of a radio button or check box starts close to its 13-pixel mark, as on Windows.
     if (metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing) return 3;
     return QProxyStyle::pixelMetric(metric, option, widget);
@@ -63,18 +58,6 @@ class ClassicStyle : public QProxyStyle {
       }
     }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
-  }
-
-  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
-    // WS_BORDER without a client edge: a one-pixel line in the window-frame colour around the field.
-    if ((element == PE_PanelLineEdit || element == PE_FrameLineEdit) && FlatEdge(widget)) {
-      if (element == PE_PanelLineEdit)
-        painter->fillRect(option->rect, option->palette.brush(QPalette::Base));
-      painter->setPen(option->palette.color(QPalette::Active, QPalette::WindowText));
-      painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-      return;
-    }
-    QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
 
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
@@ -140,12 +123,5 @@ void UseClassicLook() {
 
 void MarkDefaultButton(QWidget* button, bool isDefault) { button->setProperty(DefaultProperty, isDefault); }
 
-void ShowEdge(QWidget* edit, Edge edge) {
-  QVariant shown = edit->property(EdgeProperty);
-  if (shown.isValid() && shown.toInt() == static_cast<int>(edge)) return;
-  edit->setProperty(EdgeProperty, static_cast<int>(edge));
-  if (auto* line = qobject_cast<QLineEdit*>(edit)) line->setFrame(edge != Edge::None);
-  edit->update();
-}
 
 }  // namespace vq

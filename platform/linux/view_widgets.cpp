@@ -122,8 +122,10 @@ QString WithoutMnemonics(const QString& text) {
   return plain;
 }
 
-// WS_EX_CLIENTEDGE gives a sunken edge; WS_BORDER alone a flat line, except on an edit box, which Windows
-// draws with the sunken edge for either style.
+// The edge of a control as its styles ask: WS_EX_CLIENTEDGE a sunken 3-D edge, WS_BORDER alone a flat
+// line, except on an edit box, which Windows draws with the sunken edge for either style.
+enum class Edge { None, Flat, Sunken };
+
 Edge EdgeOf(const Window& window) {
   if (window.exStyle & WS_EX_CLIENTEDGE) return Edge::Sunken;
   if (!(window.style & WS_BORDER)) return Edge::None;
@@ -336,7 +338,7 @@ void ShowState(QWidget* widget, const Window& window) {
     if (button->isCheckable()) button->setChecked(window.check == BST_CHECKED);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     if (edit->text() != text) edit->setText(text);
-    ShowEdge(edit, EdgeOf(window));
+    edit->setFrame(EdgeOf(window) != Edge::None);  // the style's frame is the sunken edge
     edit->setAlignment((window.style & ES_RIGHT) ? Qt::AlignRight : (window.style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     QStringList items;
