@@ -357,12 +357,12 @@ void ShowState(QWidget* widget, const Window& window) {
     list->setFrameStyle(edge == Edge::Sunken ? QFrame::StyledPanel | QFrame::Sunken
                         : edge == Edge::Flat ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
     list->setLineWidth(1);
-    // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus; with it, the row
-    // keeps the face colour.
+    // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus.
     QPalette palette = QApplication::palette();
-    bool always = window.style & LVS_SHOWSELALWAYS;
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(always ? QPalette::Window : QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
+    if (!(window.style & LVS_SHOWSELALWAYS)) {
+      palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
+      palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
+    }
     list->setPalette(palette);
   } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
     bar->setTextVisible(false);
