@@ -107,7 +107,7 @@ TEST_F(ProgramTest, WithoutADisplaySaysSoInOneLineAndDoesNothingElse) {
   for (const NoDisplayCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string out = root() + "/out.txt", err = root() + "/err.txt";
-    CommandResult run = RunCommand(std::string("(timeout 30 env ") + c.environment + " VQ_WINDOW_DUMP='" + windowDumpPath() +
+    CommandResult run = RunCommand(std::string("(timeout 30 env -u WAYLAND_DISPLAY ") + c.environment + " VQ_WINDOW_DUMP='" + windowDumpPath() +
                                    "' " VQ_BINARY_DIR "/vqclean >'" + out + "' 2>'" + err + "')");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(RunCommand("cat '" + err + "'").output, std::string(c.line) + "\n") << "exactly one line, nothing from Qt";

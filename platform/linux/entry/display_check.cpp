@@ -9,6 +9,9 @@ namespace vq {
 bool DisplayReachable(std::string& problem) {
   // QT_QPA_PLATFORM lists platforms to try in order ("xcb;offscreen"), each possibly with ":options".
   const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  // On a Wayland desktop Qt may choose Wayland by itself: there the choice and its failures are Qt's.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!(chosen && *chosen) && wayland && *wayland) return true;
   std::string platform = chosen && *chosen ? chosen : "xcb";
   platform = platform.substr(0, platform.find_first_of(";:"));
   if (platform != "xcb") return true;  // another window system: Qt reports its own failures
