@@ -266,7 +266,8 @@ TEST_F(ViewTest, WheelReachesOnlyTheFocusedControl) {
   auto* shownCombo = Shown<QComboBox>(combo);
   auto* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
   list->setFocus(Qt::MouseFocusReason);
-  ASSERT_TRUE(vq::PumpMessagesUntil([] { return GetFocus() == GetDlgItem(GetParent(GetFocus()), IDC_PATHLIST); }, 5000));
+  HWND listHandle = item(IDC_PATHLIST);
+  ASSERT_TRUE(vq::PumpMessagesUntil([listHandle] { return GetFocus() == listHandle; }, 5000));
   Seen.clear();
   Wheel(shownCombo, 1);
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0) << "the unfocused combo box keeps \"Not accessed\"";
