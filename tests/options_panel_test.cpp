@@ -204,6 +204,42 @@ TEST_F(OptionsPanelTest, AgeBoxesTakeTwoDigitsAndFollowTheirSpinners) {
   EXPECT_EQ(CurrentRequest.months, 4);
 }
 
+// A spinner beside a greyed box takes no clicks, as on Windows: its box keeps its value, and that value is
+// what the age rule finds when it is chosen.
+TEST_F(OptionsPanelTest, SpinnersAreInertWhileTheirBoxIsGreyed) {
+  open();
+  struct InertCase {
+    const char* name;
+    int rule;  // clicked first: the rule and unit in force
+    int unit;
+    int spin;  // the spinner clicked, whose box is greyed under that rule
+    int box;
+  };
+  const InertCase cases[] = {
+      {"all files, months", IDC_ALLFILES, IDC_FORLAST_MONTHS, IDC_MONTHS_SPIN, IDC_MONTHS},
+      {"all files, days", IDC_ALLFILES, IDC_FORLAST_MONTHS, IDC_DAYS_SPIN, IDC_DAYS},
+      {"previous version, months", IDC_PREVIOUS, IDC_FORLAST_MONTHS, IDC_MONTHS_SPIN, IDC_MONTHS},
+      {"age rule on months, days", IDC_PURGEALL, IDC_FORLAST_MONTHS, IDC_DAYS_SPIN, IDC_DAYS},
+      {"age rule on days, months", IDC_PURGEALL, IDC_FORLAST_DAYS, IDC_MONTHS_SPIN, IDC_MONTHS},
+  };
+  for (const InertCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(click(IDC_PURGEALL));
+    ASSERT_TRUE(click(c.unit));
+    if (c.rule != IDC_PURGEALL) ASSERT_TRUE(click(c.rule));
+    ASSERT_FALSE(IsWindowEnabled(control(c.box)));
+    std::string before = text(c.box);
+    for (int i = 0; i < 3; i++) EXPECT_FALSE(vq::ClickUpDown(spinner(c.spin), true));
+    EXPECT_EQ(text(c.box), before);
+  }
+  // Chosen now, the months row reads the box as it was; its spinner works again.
+  ASSERT_TRUE(click(IDC_PURGEALL));
+  ASSERT_TRUE(click(IDC_FORLAST_MONTHS));
+  EXPECT_EQ(CurrentRequest.months, 1);
+  EXPECT_TRUE(vq::ClickUpDown(spinner(IDC_MONTHS_SPIN), true));
+  EXPECT_EQ(text(IDC_MONTHS), "2");
+}
+
 // Purge refuses what it cannot run: the message, the focus move, and nothing started.
 TEST_F(OptionsPanelTest, PurgeRefusesAnAgeOutOfRange) {
   open();

@@ -1,6 +1,6 @@
 // The built program on a virtual display (Xvfb): its window on the example product key, closed with its Close
-// button; and, without a product key, the corruption message and exit code 0. Every wait is bounded and the
-// program is killed when a step fails.
+// button; without a product key, the corruption message and exit code 0; without a display, one line and
+// exit code 1. Every wait is bounded and the program is killed when a step fails.
 #include "resources/resource.h"
 #include "support/display_fixture.h"
 #include "ui/handles.h"
@@ -30,8 +30,10 @@ TEST_F(ProgramTest, OpensItsWindowOnTheExampleKeyAndClosesWithItsButton) {
   int closeX = (close.left + close.right) / 2 - panel.left;
   int closeY = (close.top + close.bottom) / 2 - panel.top;
 
+  // Qt's own options on the command line change nothing: the program's command line is not examined, so
+  // the window still shows on the display rather than on Qt's offscreen platform.
   const std::string shot = VQ_BINARY_DIR "/program_test_window.png";
-  std::string script = "SHOT='" + shot + "'\n" + StartProgram +
+  std::string script = "SHOT='" + shot + "'\n" + "vq_start \"$BINARY\" -platform offscreen -style fusion\n" +
                        "wid=$(timeout 30 xdotool search --sync --onlyvisible --name "
                        "'^Velmora Q Data-File Cleaning\\.\\.\\.$' | head -1)\n"
                        "[ -n \"$wid\" ] || exit 3\n"
@@ -82,6 +84,42 @@ TEST_F(ProgramTest, WithoutAProductKeyShowsTheCorruptionMessageAndExitsWithZero)
   EXPECT_EQ(values["main"], "") << "no main window before the message";
   EXPECT_EQ(values["message"], "Registry Entries For Velmora Q Corrupted. Please reinstall Velmora Q");
   EXPECT_EQ(values["exit"], "0");
+}
+
+// Without a display the program says so in one line, naming the variable it looked at, and ends with 1
+// before anything else: the product key, whose "Path #2" a start would drop (D:\\archive is missing), stays.
+TEST_F(ProgramTest, WithoutADisplaySaysSoInOneLineAndDoesNothingElse) {
+  makeFolder(onDriveD("Data"));
+  const std::string vqreg = VQ_BINARY_DIR "/tools/vqreg/vqreg";
+  ASSERT_EQ(RunCommand(vqreg + " import " VQ_SOURCE_DIR "/examples/product.reg").status, 0);
+  CommandResult keyBefore = RunCommand(vqreg + " export 'HKLM\\Software\\Quorvane\\Velmora\\Q'");
+  ASSERT_NE(keyBefore.output.find("Path #2"), std::string::npos) << keyBefore.output;
+
+  struct NoDisplayCase {
+    const char* name;
+    const char* environment;  // for env(1): what is removed and set
+    const char* line;         // the one line on standard error
+  };
+  const NoDisplayCase cases[] = {
+      {"DISPLAY unset", "-u DISPLAY -u QT_QPA_PLATFORM",
+       "vqclean: no display could be opened: the DISPLAY variable is not set"},
+      {"DISPLAY empty", "-u QT_QPA_PLATFORM DISPLAY=", "vqclean: no display could be opened: the DISPLAY variable is not set"},
+      {"no server on DISPLAY", "-u QT_QPA_PLATFORM DISPLAY=:1879",
+       "vqclean: no display could be opened: DISPLAY is \":1879\""},
+      {"X11 chosen by name", "QT_QPA_PLATFORM=xcb DISPLAY=:1879", "vqclean: no display could be opened: DISPLAY is \":1879\""},
+  };
+  for (const NoDisplayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = root() + "/out.txt", err = root() + "/err.txt";
+    CommandResult run = RunCommand(std::string("(timeout 30 env -u WAYLAND_DISPLAY ") + c.environment + " VQ_WINDOW_DUMP='" + windowDumpPath() +
+                                   "' " VQ_BINARY_DIR "/vqclean >'" + out + "' 2>'" + err + "')");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(RunCommand("cat '" + err + "'").output, std::string(c.line) + "\n") << "exactly one line, nothing from Qt";
+    EXPECT_EQ(RunCommand("cat '" + out + "'").output, "");
+    EXPECT_FALSE(exists(windowDumpPath())) << "no window was made";
+  }
+  EXPECT_EQ(RunCommand(vqreg + " export 'HKLM\\Software\\Quorvane\\Velmora\\Q'").output, keyBefore.output)
+      << "the product key was not loaded or pruned";
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <atomic>
 #include <thread>
 
@@ -21,6 +23,7 @@
 #include "resource_program.h"
 #include "resources/resource.h"
 #include "view.h"
+#include "view_style.h"
 #include "win32.h"
 
 namespace {
@@ -63,6 +66,15 @@ void Type(QWidget* widget, const QString& keys) {
     QApplication::sendEvent(widget, &release);
   }
 }
+
+void Wheel(QWidget* widget, int steps) {
+  QPointF centre = QRectF(widget->rect()).center();
+  QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+}
+
+QColor PixelOf(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y); }
 
 template <typename W>
 W* Shown(HWND window) {
@@ -217,6 +229,123 @@ TEST_F(ViewTest, RealInputReachesTheProcedures) {
   EXPECT_EQ(SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0), 1);
 }
 
+// An up-down control beside a disabled box is greyed and a real click on its arrow does nothing; once the
+// box is enabled the same click moves it.
+TEST_F(ViewTest, SpinnerIsGreyedAndInertWhileItsBoxIsDisabled) {
+  HWND months = item(IDC_MONTHS);
+  HWND spinner = CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_SETBUDDYINT, 10, 10, 50, 50,
+                                     panel, 0, GetModuleHandleA(nullptr), months, 12, 1, 1);
+  ASSERT_NE(spinner, nullptr);
+  EnableWindow(months, FALSE);
+  vq::SyncView();
+  QWidget* arrows = vq::WidgetOfWindow(spinner);
+  ASSERT_NE(arrows, nullptr);
+  QList<QToolButton*> buttons = arrows->findChildren<QToolButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  EXPECT_FALSE(arrows->isEnabled()) << "greyed with its box";
+  Seen.clear();
+  for (int i = 0; i < 3; i++) Click(buttons[0]);
+  char text[16];
+  GetWindowTextA(months, text, sizeof text);
+  EXPECT_STREQ(text, "1") << "three clicks on the up arrow of a greyed box";
+  EXPECT_FALSE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2)));
+
+  EnableWindow(months, TRUE);
+  vq::SyncView();
+  EXPECT_TRUE(arrows->isEnabled()) << "live again with its box";
+  Click(buttons[0]);
+  GetWindowTextA(months, text, sizeof text);
+  EXPECT_STREQ(text, "2");
+  EXPECT_TRUE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2)));
+}
+
+// The wheel turned over the combo box changes nothing while another control has the focus; it goes to the
+// focused control, as Windows sends it. With the focus on the combo box it moves the choice.
+TEST_F(ViewTest, WheelReachesOnlyTheFocusedControl) {
+  HWND combo = item(IDC_AGECOMBO);
+  auto* shownCombo = Shown<QComboBox>(combo);
+  auto* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
+  list->setFocus(Qt::MouseFocusReason);
+  HWND listHandle = item(IDC_PATHLIST);
+  ASSERT_TRUE(vq::PumpMessagesUntil([listHandle] { return GetFocus() == listHandle; }, 5000));
+  Seen.clear();
+  Wheel(shownCombo, 1);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0) << "the unfocused combo box keeps \"Not accessed\"";
+  EXPECT_EQ(shownCombo->currentIndex(), 0);
+  EXPECT_FALSE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
+
+  shownCombo->setFocus(Qt::MouseFocusReason);
+  Wheel(shownCombo, 1);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1) << "the focused combo box takes the wheel";
+  EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
+}
+
+// The classic look, read from the drawn pixels: the face colour behind the panel and in the status bar, the
+// group box title on its etched line, the edges as the styles ask, and the list's selection only with focus.
+TEST_F(ViewTest, ClassicLookAsWindowsDrawsIt) {
+  const QColor face(212, 208, 200), white(255, 255, 255), black(0, 0, 0), shadow(128, 128, 128), darkShadow(64, 64, 64);
+  const QColor highlight(10, 36, 106);
+  QWidget* frame = vq::WidgetOfWindow(main);
+  EXPECT_EQ(PixelOf(frame, 2, 2), face) << "panel";
+  QWidget* statusBar = vq::WidgetOfWindow(status);
+  EXPECT_EQ(PixelOf(statusBar, statusBar->width() / 2, statusBar->height() / 2), face) << "status bar";
+
+  // The group box's line runs through the middle of its title; above it the panel shows.
+  QWidget* group = nullptr;
+  for (QWidget* child : vq::WidgetOfWindow(panel)->findChildren<QWidget*>())
+    if (child->inherits("QGroupBox")) group = child;
+  ASSERT_NE(group, nullptr);
+  QImage box = group->grab().toImage();
+  int line = -1;
+  for (int y = 0; y < box.height() && line < 0; y++)
+    if (box.pixelColor(0, y) == shadow) line = y;
+  int titleMiddle = QFontMetrics(group->font()).height() / 2;
+  EXPECT_NEAR(line, titleMiddle, 2) << "etched line at the title's middle";
+  EXPECT_EQ(box.pixelColor(1, line + 1), white) << "etched: a light line under the dark one";
+
+  // Edges, left border pixels halfway down: WS_EX_CLIENTEDGE and an edit box's WS_BORDER sunken (shadow,
+  // then dark shadow), the list's WS_BORDER one flat dark line, the default push button's dark frame.
+  struct EdgeCase {
+    const char* name;
+    int id;
+    QColor outer, inner;
+  };
+  const EdgeCase edges[] = {
+      {"months box (client edge)", IDC_MONTHS, shadow, darkShadow},
+      {"days box (border)", IDC_DAYS, shadow, darkShadow},
+      {"path list (border)", IDC_PATHLIST, black, white},
+      {"Purge (default push button)", IDC_PURGE, black, white},
+  };
+  for (const EdgeCase& c : edges) {
+    QWidget* widget = vq::WidgetOfWindow(item(c.id));
+    int middle = widget->height() / 2;
+    EXPECT_EQ(PixelOf(widget, 0, middle), c.outer) << c.name;
+    EXPECT_EQ(PixelOf(widget, 1, middle), c.inner) << c.name;
+  }
+
+  // No LVS_SHOWSELALWAYS: the selected row is drawn only while the list has the focus.
+  ASSERT_TRUE(vq::SelectListRow(item(IDC_PATHLIST), 1));
+  auto* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
+  QRect row = list->visualItemRect(list->topLevelItem(1));
+  QPoint inRow(row.right() - 10, row.center().y());
+  Shown<QPushButton>(item(IDC_PURGE))->setFocus(Qt::MouseFocusReason);
+  vq::SyncView();
+  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inRow), white) << "selection hidden without the focus";
+  list->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inRow), highlight) << "selection shown with the focus";
+
+  // The combo box's list drops below the box.
+  auto* combo = Shown<QComboBox>(item(IDC_AGECOMBO));
+  EnableWindow(item(IDC_AGECOMBO), TRUE);
+  vq::SyncView();
+  combo->showPopup();
+  QWidget* popup = combo->view()->window();
+  EXPECT_TRUE(popup->isVisible());
+  // Its top line may share the box's bottom line, as on Windows.
+  EXPECT_GE(popup->geometry().top(), combo->mapToGlobal(QPoint(0, combo->height() - 1)).y()) << "below, not over the box";
+  combo->hidePopup();
+}
+
 // The modal box shows the exact text, caption, icon and buttons; while it is open, a worker's message to a
 // window procedure is still carried out by the UI thread.
 TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
@@ -226,6 +355,9 @@ TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  QFont textFont, buttonFont;
+  bool buttonIcons = true;
+  std::vector<QMessageBox::StandardButton> order;  // left to right
   QTimer poll;
   int waited = 0;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -238,6 +370,16 @@ TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
     icon = box->icon();
     buttons = box->standardButtons();
     defaultButton = box->standardButton(box->defaultButton());
+    textFont = box->findChild<QLabel*>("qt_msgbox_label")->font();
+    buttonFont = box->button(QMessageBox::Yes)->font();
+    buttonIcons = false;
+    std::vector<std::pair<int, QMessageBox::StandardButton>> placed;
+    for (QAbstractButton* button : box->buttons()) {
+      buttonIcons = buttonIcons || !button->icon().isNull();
+      placed.push_back({button->mapTo(box, QPoint(0, 0)).x(), box->standardButton(button)});
+    }
+    std::sort(placed.begin(), placed.end());
+    for (auto& [x, which] : placed) order.push_back(which);
     box->button(QMessageBox::No)->click();
   });
   poll.start(10);
@@ -251,6 +393,13 @@ TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
   EXPECT_EQ(icon, QMessageBox::Warning);
   EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   EXPECT_EQ(defaultButton, QMessageBox::Yes);
+  // Windows' message box: the dialog font, text-only buttons in the order Yes, No, Cancel.
+  const QFont dialog = vq::DialogFont();
+  EXPECT_EQ(textFont, dialog) << textFont.toString().toStdString();
+  EXPECT_EQ(buttonFont, dialog) << buttonFont.toString().toStdString();
+  EXPECT_EQ(vq::WidgetOfWindow(item(IDC_PURGE))->font(), dialog) << "and in the panel";
+  EXPECT_FALSE(buttonIcons);
+  EXPECT_EQ(order, (std::vector<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}));
   ASSERT_EQ(vq::MessageBoxesShown().size(), 1u);
 }
 

@@ -125,6 +125,9 @@ bool ClickUpDown(HWND upDown, bool up) {
   bool moved = false;
   bool horizontal = false;
   bool done = Act(upDown, Kind::UpDown, [&](Window& control, Notifications& notifications) {
+    // Windows' up-down control does nothing while its buddy is disabled (and draws its arrows greyed).
+    const Window* buddy = FindWindowLocked(control.buddy);
+    if (buddy && (buddy->style & WS_DISABLED)) return false;
     ReadBuddyPositionLocked(control);
     int step = (control.high >= control.low) == up ? 1 : -1;
     int next = control.position + step;

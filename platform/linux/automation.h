@@ -34,7 +34,7 @@ bool EditText(HWND edit, const std::string& text);
 bool TypeText(HWND edit, const std::string& keys);
 // A click on an up-down arrow: the position moves one step within the range (from the buddy's text when it
 // holds a valid number), the buddy shows it (UDS_SETBUDDYINT), and the parent gets WM_VSCROLL
-// SB_THUMBPOSITION and SB_ENDSCROLL with the up-down's handle.
+// SB_THUMBPOSITION and SB_ENDSCROLL with the up-down's handle. Refused while the buddy is disabled.
 bool ClickUpDown(HWND upDown, bool up);
 // The close box of a top-level window: WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE, and by default DestroyWindow.
 bool CloseFromFrame(HWND window);

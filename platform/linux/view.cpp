@@ -10,11 +10,13 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <map>
 #include <set>
 
 #include "message_box.h"
 #include "message_queue.h"
+#include "view_style.h"
 #include "view_widgets.h"
 #include "window_dump.h"
 #include "window_metrics.h"
@@ -47,14 +49,26 @@ struct ViewState {
 
 ViewState* State = nullptr;
 
-// The template font, "MS Sans Serif" 8 point, is about 11 pixels high at 96 DPI and narrow: the narrow
-// families keep every text within its control's template width next to Qt's larger check marks.
-QFont DialogFont() {
-  QFont font;
-  font.setFamilies({"Liberation Sans Narrow", "Nimbus Sans Narrow", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
-  font.setPixelSize(11);
-  return font;
-}
+// Windows gives the mouse wheel to the control with the keyboard focus, wherever the pointer is: a wheel
+// turned over another control goes to the focused one, or nowhere.
+class WheelToFocus : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    auto* over = qobject_cast<QWidget*>(target);
+    QWidget* focus = QApplication::focusWidget();
+    if (!over || (focus && (over == focus || focus->isAncestorOf(over)))) return false;
+    if (focus) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      QPointF at = focus->mapFromGlobal(wheel->globalPosition());
+      QWheelEvent moved(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                        wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+      QApplication::sendEvent(focus, &moved);
+    }
+    return true;
+  }
+};
 
 // Windows stacks siblings in creation order, the first on top; group boxes stay under the controls they frame.
 void Restack(HWND parent) {
@@ -106,7 +120,6 @@ void Sync(bool removeGone) {
         restack.insert(window.parent);
       }
       QWidget* made = MakeWidget(window, parent);
-      if (!parent) made->setFont(DialogFont());
       shown = State->shown.emplace(window.handle, Shown{made, 0, window.parent}).first;
     }
     if (!shown->second.widget) continue;
@@ -114,6 +127,8 @@ void Sync(bool removeGone) {
     shown->second.revision = window.revision;
   }
   for (HWND parent : restack) Restack(parent);
+  for (auto& [handle, shown] : State->shown)
+    if (shown.widget) GreyWithBuddy(shown.widget);
   if (focus != State->focus) {
     State->focus = focus;
     auto shown = State->shown.find(focus);
@@ -181,6 +196,8 @@ void StartView() {
   if (State) return;
   State = new ViewState;
   State->anchor = new QObject;
+  UseClassicLook();
+  qApp->installEventFilter(new WheelToFocus(State->anchor));
   auto* timer = new QTimer(State->anchor);
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [] {

@@ -22,6 +22,8 @@
 #include "automation.h"
 #include "resource_files.h"
 #include "resource_program.h"
+#include "view.h"
+#include "view_style.h"
 #include "window_metrics.h"
 
 namespace vq {
@@ -74,6 +76,8 @@ class FrameWidget : public QWidget {
 // Two arrow buttons, one above the other.
 class UpDownWidget : public QWidget {
  public:
+  HWND buddy = nullptr;
+  bool ownEnabled = true;  // its own WS_DISABLED; the buddy's state greys it too
   explicit UpDownWidget(HWND handle, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +122,16 @@ QString WithoutMnemonics(const QString& text) {
   return plain;
 }
 
+// The edge of a control as its styles ask: WS_EX_CLIENTEDGE a sunken 3-D edge, WS_BORDER alone a flat
+// line, except on an edit box, which Windows draws with the sunken edge for either style.
+enum class Edge { None, Flat, Sunken };
+
+Edge EdgeOf(const Window& window) {
+  if (window.exStyle & WS_EX_CLIENTEDGE) return Edge::Sunken;
+  if (!(window.style & WS_BORDER)) return Edge::None;
+  return window.kind == Kind::Edit ? Edge::Sunken : Edge::Flat;
+}
+
 QWidget* MakeButton(const Window& window, QWidget* parent) {
   HWND handle = window.handle;
   QAbstractButton* button;
@@ -142,7 +156,9 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
       break;
     default:
       // Not Qt's default button even for BS_DEFPUSHBUTTON: without a dialog manager Enter presses nothing.
+      // The style still draws the default button's dark frame.
       button = new QPushButton(parent);
+      MarkDefaultButton(button, (window.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
   }
   QObject::connect(button, &QAbstractButton::clicked, [handle] {
     ClickButton(handle);
@@ -238,10 +254,10 @@ void ShowFrame(FrameWidget* frame, const Window& window) {
   if (frame->windowFlags() != flags) frame->setWindowFlags(flags);
   QIcon icon = IconOf(window.icon);
   if (!icon.isNull()) frame->setWindowIcon(icon);
+  // The class brush COLOR_WINDOW + 1 paints the client area in the window colour; the children keep the
+  // palette's face colour.
   if (window.background == reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)) {
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    frame->setPalette(palette);
+    frame->setBackgroundRole(QPalette::Base);
     frame->setAutoFillBackground(true);
   }
   // The model's rectangle is the whole window; Qt places the frame at the position and sizes the client area.
@@ -282,7 +298,10 @@ QWidget* MakeWidget(const Window& window, QWidget* parent) {
       case Kind::UpDown: widget = new UpDownWidget(window.handle, parent); break;
       case Kind::StatusBar: {
         auto* bar = new QLabel(parent);
+        bar->setBackgroundRole(QPalette::Window);  // the face colour, over the main window's white
+        bar->setAutoFillBackground(true);
         bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->setLineWidth(1);
         bar->setIndent(3);
         widget = bar;
         break;
@@ -306,10 +325,8 @@ void ShowState(QWidget* widget, const Window& window) {
     widget->setEnabled(!(window.style & WS_DISABLED));
     return;
   }
-  if (window.kind == Kind::Dialog) {  // dialogs have the face colour, whatever their parent's background
-    QPalette face = widget->palette();
-    face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    widget->setPalette(face);
+  if (window.kind == Kind::Dialog) {  // the face colour, whatever its parent's background
+    widget->setBackgroundRole(QPalette::Window);
     widget->setAutoFillBackground(true);
   }
   QString text = ScreenText(window.text);
@@ -321,7 +338,7 @@ void ShowState(QWidget* widget, const Window& window) {
     if (button->isCheckable()) button->setChecked(window.check == BST_CHECKED);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     if (edit->text() != text) edit->setText(text);
-    edit->setFrame((window.style & WS_BORDER) || (window.exStyle & WS_EX_CLIENTEDGE));
+    edit->setFrame(EdgeOf(window) != Edge::None);  // the style's frame is the sunken edge
     edit->setAlignment((window.style & ES_RIGHT) ? Qt::AlignRight : (window.style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     QStringList items;
@@ -336,7 +353,17 @@ void ShowState(QWidget* widget, const Window& window) {
   } else if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
     QSignalBlocker quietList(list);
     if (window.redraw) ShowList(list, window);
-    list->setFrameStyle((window.style & WS_BORDER) || (window.exStyle & WS_EX_CLIENTEDGE) ? QFrame::StyledPanel : QFrame::NoFrame);
+    Edge edge = EdgeOf(window);
+    list->setFrameStyle(edge == Edge::Sunken ? QFrame::StyledPanel | QFrame::Sunken
+                        : edge == Edge::Flat ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    list->setLineWidth(1);
+    // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus.
+    QPalette palette = QApplication::palette();
+    if (!(window.style & LVS_SHOWSELALWAYS)) {
+      palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
+      palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
+    }
+    list->setPalette(palette);
   } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
     bar->setTextVisible(false);
     // An empty range would make Qt's bar a busy indicator; Windows shows an empty bar.
@@ -353,9 +380,20 @@ void ShowState(QWidget* widget, const Window& window) {
       label->setAlignment((align == SS_RIGHT ? Qt::AlignRight : align == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     }
   }
+  if (auto* upDown = dynamic_cast<UpDownWidget*>(widget)) {
+    upDown->buddy = window.buddy;
+    upDown->ownEnabled = !(window.style & WS_DISABLED);
+  }
   widget->setGeometry(window.rect.left, window.rect.top, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
   widget->setEnabled(!(window.style & WS_DISABLED));
   widget->setVisible(window.style & WS_VISIBLE);
+}
+
+void GreyWithBuddy(QWidget* widget) {
+  auto* upDown = dynamic_cast<UpDownWidget*>(widget);
+  if (!upDown) return;
+  QWidget* buddy = WidgetOfWindow(upDown->buddy);
+  upDown->setEnabled(upDown->ownEnabled && (!buddy || buddy->isEnabled()));
 }
 
 }  // namespace vq

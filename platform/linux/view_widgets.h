@@ -15,6 +15,9 @@ namespace vq {
 QWidget* MakeWidget(const Window& window, QWidget* parent);
 // Shows a window's state (text, checks, items, range, enable state, geometry) on its widget.
 void ShowState(QWidget* widget, const Window& window);
+// An up-down control is greyed while its buddy is disabled, as Windows draws it. The buddy changes on its
+// own, so this follows every update.
+void GreyWithBuddy(QWidget* widget);
 // Whether a window's widget is a top-level window of its own.
 bool IsTopLevel(const Window& window);
 
