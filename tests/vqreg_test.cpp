@@ -349,7 +349,8 @@ TEST_F(VqregTest, ExportThenImportGivesTheSameHive) {
                 {"Mixed Case", REG_MULTI_SZ, std::string("a\0b\0\0", 5)},
                 {"expand", REG_EXPAND_SZ, std::string("%A%\xC3\xA9\0", 6)},
                 {"latin-1 expand", REG_EXPAND_SZ, std::string("%A%\x80\xFF\0", 6)},
-                {"overlong and surrogate UTF-8", REG_MULTI_SZ, std::string("\xC0\x80\0\xED\xA0\x80\0\0", 8)},
+                {"overlong, surrogate and five-bit lead UTF-8", REG_MULTI_SZ,
+                 std::string("\xC0\x80\0\xED\xA0\x80\0\xFB\xBB\xBB\xBB\0\0", 13)},
                 {"multi", REG_MULTI_SZ, std::string("\xC3\xA9\0\xF0\x9F\x98\x80\0z\0\0", 11)}};
   for (const auto& v : values)
     ASSERT_EQ(RegSetValueExA(key, v.name, 0, v.type, (const BYTE*)v.data.data(), (DWORD)v.data.size()),

@@ -44,7 +44,7 @@ size_t Utf8SequenceLength(std::string_view text, uint32_t* code) {
     return 1;
   }
   size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
-  if (length == 0 || text.size() < length) return 0;
+  if (length == 0 || first > 0xF4 || text.size() < length) return 0;
   uint32_t value = first & (0x7F >> length);
   for (size_t i = 1; i < length; i++) {
     uint8_t next = static_cast<uint8_t>(text[i]);
