@@ -122,7 +122,8 @@ bool DecodeText(std::string_view bytes, std::string* text, RegFileError* error) 
     text->assign(bytes.substr(3));
     return true;
   }
-  if (bytes.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) || bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4))
+  if (bytes.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) ||
+      bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4))
     return fail(1, std::string("the file is UTF-32 text") + readable);
   if (bytes.substr(0, 2) == "\xFE\xFF") return fail(1, std::string("the file is UTF-16BE text") + readable);
   if (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0'))

@@ -87,7 +87,8 @@ bool ValueBytes(const ValueOptions& options, DWORD* type, std::string* bytes) {
     }
     return true;
   }
-  ReportUsage("unknown type \"" + name + "\" (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD or REG_BINARY)");
+  ReportUsage("unknown type \"" + name +
+              "\" (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD or REG_BINARY)");
   return false;
 }
 
