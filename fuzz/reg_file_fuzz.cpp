@@ -1,5 +1,5 @@
 // libFuzzer target for the .reg reader: any bytes are read or refused with a line number, and whatever is
-// read is written and read back to the same keys and values.
+// read is written, in UTF-8 and in UTF-16LE, and read back to the same keys and values.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!vq::ReadRegFile(text, &again, &error)) __builtin_trap();
   if (!SameKeys(keys, again)) __builtin_trap();
   if (!vq::WriteRegFile(again, &rewritten, &problem) || rewritten != text) __builtin_trap();
+  // The same text as regedit writes its files, UTF-16LE, reads back to the same keys and values.
+  if (!vq::ReadRegFile(vq::Utf16RegFile(text), &again, &error) || !SameKeys(keys, again)) __builtin_trap();
   return 0;
 }

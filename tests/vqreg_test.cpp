@@ -1,8 +1,10 @@
 // vqreg against the sandbox's hive: the example product key, the .reg syntax, refused files, export and
 // import round trip, exit codes, and a second process writing while this one reads.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,13 @@ Read ReadValue(const std::string& key, const std::string& name) {
   }
   RegCloseKey(handle);
   return read;
+}
+
+// UTF-16LE bytes, as regedit writes its files and version 5.00 string data.
+std::string Utf16(std::u16string_view text) {
+  std::string bytes;
+  for (char16_t c : text) bytes += std::string{(char)(c & 0xFF), (char)(c >> 8)};
+  return bytes;
 }
 
 Read Text(const std::string& text) { return Read{true, REG_SZ, text + '\0'}; }
@@ -121,13 +130,9 @@ TEST_F(VqregTest, ImportsTheExampleProductKey) {
 
 TEST_F(VqregTest, ReadsTheRegFileSyntax) {
   const std::string key = "[HKEY_LOCAL_MACHINE\\Software\\Syntax]\n";
-  const std::string utf16 = std::string("\xFF\xFE", 2) + [] {
-    std::string units;
-    for (char16_t c : std::u16string(u"Windows Registry Editor Version 5.00\r\n[HKLM\\Software\\Syntax]\r\n"
-                                     u"\"caf\u00e9\"=\"\u00e9t\u00e9 \U0001F600\"\r\n"))
-      units += std::string{(char)(c & 0xFF), (char)(c >> 8)};
-    return units;
-  }();
+  const std::string utf16 = "\xFF\xFE" + Utf16(u"Windows Registry Editor Version 5.00\r\n[HKLM\\Software\\Syntax]\r\n"
+                                               u"\"caf\u00e9\"=\"\u00e9t\u00e9 \U0001F600\"\r\n");
+  const std::string regedit4 = "REGEDIT4\n\n" + key;
   const struct {
     const char* what;
     std::string file;
@@ -141,12 +146,22 @@ TEST_F(VqregTest, ReadsTheRegFileSyntax) {
       {"dword", Header + key + "\"n\"=dword:0000002a\n", "n", Bytes(REG_DWORD, std::string("\x2a\0\0\0", 4))},
       {"short dword in capitals", Header + key + "\"n\" = DWORD:FF\n", "n", Bytes(REG_DWORD, std::string("\xff\0\0\0", 4))},
       {"hex", Header + key + "\"b\"=hex:00,ff,10\n", "b", Bytes(REG_BINARY, std::string("\x00\xff\x10", 3))},
-      {"hex(7) continued", Header + key + "\"m\"=hex(7):61,00,\\\n  62,00,\\\n\t00\n", "m",
+      {"hex(7) continued, every string in order",
+       Header + key + "\"m\"=hex(7):62,00,00,00,\\\n  e9,00,00,00,\\\n\t61,00,00,00,00,00\n",
+       "m", Bytes(REG_MULTI_SZ, std::string("b\0\xC3\xA9\0a\0\0", 8))},
+      {"hex(2) as UTF-16LE", Header + key + "\"e\"=hex(2):25,00,58,00,25,00,00,00\n", "e",
+       Bytes(REG_EXPAND_SZ, std::string("%X%\0", 4))},
+      {"hex(1) beyond U+FFFF", Header + key + "\"s\"=hex(1):3d,d8,00,de,00,00\n", "s", Text("\xF0\x9F\x98\x80")},
+      {"REGEDIT4 hex(2) as single bytes", regedit4 + "\"e\"=hex(2):25,58,25,00\n", "e",
+       Bytes(REG_EXPAND_SZ, std::string("%X%\0", 4))},
+      {"REGEDIT4 hex(7) as single bytes", regedit4 + "\"m\"=hex(7):61,00,62,00,00\n", "m",
        Bytes(REG_MULTI_SZ, std::string("a\0b\0\0", 5))},
+      {"hex(b) qword", Header + key + "\"q\"=hex(b):08,07,06,05,04,03,02,01\n", "q",
+       Bytes(REG_QWORD, "\x08\x07\x06\x05\x04\x03\x02\x01")},
       {"empty hex(0)", Header + key + "\"e\"=hex(0):\n", "e", Bytes(REG_NONE, "")},
       {"comments and blank lines", std::string(Header) + "; first\n\n" + key + "  ; indented\n\"c\"=\"x\"\n\n", "c",
        Text("x")},
-      {"REGEDIT4", "REGEDIT4\n\n" + key + "\"v\"=\"4\"\n", "v", Text("4")},
+      {"REGEDIT4", regedit4 + "\"v\"=\"4\"\n", "v", Text("4")},
       {"UTF-8 with BOM", "\xEF\xBB\xBF" + std::string(Header) + key + "\"u\"=\"\xC3\xA9\"\n", "u", Text("\xC3\xA9")},
       {"CR LF lines", "Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\Software\\Syntax]\r\n\"r\"=\"x\"\r\n", "r",
        Text("x")},
@@ -206,15 +221,108 @@ TEST_F(VqregTest, RefusesAMalformedFileWithItsLineAndWritesNothing) {
       {"stray line", good + "Path=1\n", 5},
       {"NUL character", good + std::string("\"a\"=\"x\0\"\n", 8), 5},
       {"lone UTF-16 surrogate", lone, 4},
+      {"odd hex(2) bytes", good + "\"a\"=hex(2):25,00,58\n", 5},
+      {"lone surrogate in continued hex(7)", good + "\"a\"=hex(7):61,00,00,d8,\\\n  00,00,00,00\n", 5},
   };
   for (const auto& c : cases) {
     CommandResult result = import(c.file);
     EXPECT_EQ(result.status, 2) << c.what << ": " << result.output;
-    EXPECT_NE(result.output.find(root() + "/in.reg:" + std::to_string(c.line) + ": "), std::string::npos)
+    EXPECT_EQ(result.output.find(root() + "/in.reg:" + std::to_string(c.line) + ": "), 0u)
         << c.what << ": " << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << c.what << ": " << result.output;
     EXPECT_TRUE(ReadBytes(hive()) == before) << c.what << ": the hive changed";
   }
   EXPECT_FALSE(ReadValue(ProductKey, "Path #3").found);
+}
+
+// A file that cannot be read at all, or is in an encoding vqreg does not read, is refused in one line
+// naming it and the reason, with exit code 2.
+TEST_F(VqregTest, RefusesAFileItCannotRead) {
+  importExample();
+  const std::string before = ReadBytes(hive());
+  const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\Software\\Locked]\r\n";
+  writeFile(root() + "/locked.reg", text);
+  ASSERT_EQ(chmod((root() + "/locked.reg").c_str(), 0), 0);
+  std::string bigEndian = "\xFE\xFF", utf32 = "\xFF\xFE" + std::string(2, '\0');
+  for (char c : text) {
+    bigEndian += std::string{'\0', c};
+    utf32 += std::string{c, '\0', '\0', '\0'};
+  }
+  writeFile(root() + "/be.reg", bigEndian);
+  writeFile(root() + "/utf32.reg", utf32);
+  writeFile(root() + "/no-bom.reg", Utf16(u"Windows Registry Editor Version 5.00\r\n"));
+  // root reads any file: the unreadable case then runs as nobody.
+  const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const struct {
+    const char* what;
+    std::string file;
+    std::string prefix;
+    std::string message;
+  } cases[] = {
+      {"a folder", root(), "", "vqreg: " + root() + ": is a folder"},
+      {"a missing file", root() + "/missing.reg", "", "vqreg: " + root() + "/missing.reg: No such file"},
+      {"a path through a file", root() + "/locked.reg/x.reg", "",
+       "vqreg: " + root() + "/locked.reg/x.reg: Not a directory"},
+      {"an unreadable file", root() + "/locked.reg", asUser, "vqreg: " + root() + "/locked.reg: Permission denied"},
+      {"UTF-16BE", root() + "/be.reg", "", root() + "/be.reg:1: the file is UTF-16BE text"},
+      {"UTF-32LE", root() + "/utf32.reg", "", root() + "/utf32.reg:1: the file is UTF-32 text"},
+      {"UTF-16LE without its byte order mark", root() + "/no-bom.reg", "",
+       root() + "/no-bom.reg:1: the file is UTF-16 text without a byte order mark"},
+  };
+  for (const auto& c : cases) {
+    CommandResult result = RunCommand(c.prefix + VQ_BINARY_DIR "/tools/vqreg/vqreg import '" + c.file + "'");
+    EXPECT_EQ(result.status, 2) << c.what << ": " << result.output;
+    EXPECT_EQ(result.output.find(c.message), 0u) << c.what << ": " << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << c.what << ": " << result.output;
+    EXPECT_TRUE(ReadBytes(hive()) == before) << c.what << ": the hive changed";
+  }
+}
+
+// vqreg add stores each type as reg.exe does, and query shows it as reg.exe does.
+TEST_F(VqregTest, AddsAndShowsEachType) {
+  const std::string key = "'HKLM\\Software\\Types'";
+  const struct {
+    const char* arguments;
+    const char* name;
+    Read stored;
+    const char* shown;
+  } cases[] = {
+      {"/v s /d 'caf\xC3\xA9'", "s", Text("caf\xC3\xA9"), "    s    REG_SZ    caf\xC3\xA9\n"},
+      {"/v e /t REG_EXPAND_SZ /d '%SystemRoot%\\x'", "e", Bytes(REG_EXPAND_SZ, std::string("%SystemRoot%\\x\0", 15)),
+       "    e    REG_EXPAND_SZ    %SystemRoot%\\x\n"},
+      {"/v m /t REG_MULTI_SZ /d 'one\\0t\xC3\xA9o\\0three'", "m",
+       Bytes(REG_MULTI_SZ, std::string("one\0t\xC3\xA9o\0three\0\0", 16)),
+       "    m    REG_MULTI_SZ    one\\0t\xC3\xA9o\\0three\n"},
+      {"/v one /t REG_MULTI_SZ /d only", "one", Bytes(REG_MULTI_SZ, std::string("only\0\0", 6)),
+       "    one    REG_MULTI_SZ    only\n"},
+      {"/v d /t REG_DWORD /d 42", "d", Bytes(REG_DWORD, std::string("\x2a\0\0\0", 4)), "    d    REG_DWORD    0x2a\n"},
+      {"/v q /t REG_QWORD /d 0x0102030405060708", "q", Bytes(REG_QWORD, "\x08\x07\x06\x05\x04\x03\x02\x01"),
+       "    q    REG_QWORD    0x102030405060708\n"},
+      {"/v b /t REG_BINARY /d 0aFF", "b", Bytes(REG_BINARY, "\x0a\xff"), "    b    REG_BINARY    0AFF\n"},
+      {"/ve /d default", "", Text("default"), "    (Default)    REG_SZ    default\n"},
+  };
+  std::string all = "\nHKEY_LOCAL_MACHINE\\Software\\Types\n";
+  for (const auto& c : cases) {
+    CommandResult added = vqreg("add " + key + " " + c.arguments);
+    ASSERT_EQ(added.status, 0) << c.arguments << ": " << added.output;
+    EXPECT_EQ(ReadValue("Software\\Types", c.name), c.stored) << c.arguments;
+    all += c.shown;
+  }
+  EXPECT_EQ(vqreg("query " + key).output, all);
+
+  const struct {
+    const char* arguments;
+    const char* output;
+  } refused[] = {
+      {"/v m /t REG_MULTI_SZ /d 'a\\0\\0b'", "empty string"},
+      {"/v q /t REG_QWORD /d 18446744073709551616", "REG_QWORD data must be"},
+      {"/v d /t REG_DWORD /d 4294967296", "REG_DWORD data must be"},
+  };
+  for (const auto& c : refused) {
+    CommandResult result = vqreg("add " + key + " " + c.arguments);
+    EXPECT_EQ(result.status, 2) << c.arguments << ": " << result.output;
+    EXPECT_NE(result.output.find(c.output), std::string::npos) << c.arguments << ": " << result.output;
+  }
 }
 
 TEST_F(VqregTest, ExportThenImportGivesTheSameHive) {
@@ -241,7 +349,12 @@ TEST_F(VqregTest, ExportThenImportGivesTheSameHive) {
                 {"dword", REG_DWORD, std::string("\x78\x56\x34\x12", 4)},
                 {"three-byte dword", REG_DWORD, "\x01\x02\x03"},
                 {"qword", REG_QWORD, std::string("\1\0\0\0\0\0\0\0", 8)},
-                {"Mixed Case", REG_MULTI_SZ, std::string("a\0b\0\0", 5)}};
+                {"Mixed Case", REG_MULTI_SZ, std::string("a\0b\0\0", 5)},
+                {"expand", REG_EXPAND_SZ, std::string("%A%\xC3\xA9\0", 6)},
+                {"latin-1 expand", REG_EXPAND_SZ, std::string("%A%\x80\xFF\0", 6)},
+                {"overlong, surrogate and five-bit lead UTF-8", REG_MULTI_SZ,
+                 std::string("\xC0\x80\0\xED\xA0\x80\0\xFB\xBB\xBB\xBB\0\0", 13)},
+                {"multi", REG_MULTI_SZ, std::string("\xC3\xA9\0\xF0\x9F\x98\x80\0z\0\0", 11)}};
   for (const auto& v : values)
     ASSERT_EQ(RegSetValueExA(key, v.name, 0, v.type, (const BYTE*)v.data.data(), (DWORD)v.data.size()),
               ERROR_SUCCESS);
@@ -259,7 +372,39 @@ TEST_F(VqregTest, ExportThenImportGivesTheSameHive) {
   std::string after;
   Dump("", &after);
   EXPECT_EQ(after, before);
-  EXPECT_EQ(vqreg("export").output, ReadBytes(root() + "/all.reg")) << "export to standard output";
+
+  // A file is written as regedit writes one: UTF-16LE, CR LF, the string types' data as UTF-16LE. Standard
+  // output has the same text in UTF-8.
+  const std::string file = ReadBytes(root() + "/all.reg");
+  const std::string text = vqreg("export").output;
+  EXPECT_EQ(file.find("\xFF\xFE" + Utf16(u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n")), 0u);
+  const struct {
+    const char* what;
+    std::u16string inFile;
+    std::string onOutput;
+  } lines[] = {
+      {"non-ASCII key", u"[HKEY_LOCAL_MACHINE\\Software\\Odd ] Names\\Caf\u00e9 Key]\r\n",
+       "[HKEY_LOCAL_MACHINE\\Software\\Odd ] Names\\Caf\xC3\xA9 Key]\n"},
+      {"REG_EXPAND_SZ", u"\"expand\"=hex(2):25,00,41,00,25,00,e9,00,00,00\r\n",
+       "\"expand\"=hex(2):25,00,41,00,25,00,e9,00,00,00\n"},
+      {"REG_EXPAND_SZ not UTF-8", u"\"latin-1 expand\"=hex(2):25,00,41,00,25,00,80,dc,ff,dc,00,00\r\n",
+       "\"latin-1 expand\"=hex(2):25,00,41,00,25,00,80,dc,ff,dc,00,00\n"},
+      {"REG_MULTI_SZ", u"\"multi\"=hex(7):e9,00,00,00,3d,d8,00,de,00,00,7a,00,00,00,00,00\r\n",
+       "\"multi\"=hex(7):e9,00,00,00,3d,d8,00,de,00,00,7a,00,00,00,00,00\n"},
+      {"REG_QWORD", u"\"qword\"=hex(b):01,00,00,00,00,00,00,00\r\n", "\"qword\"=hex(b):01,00,00,00,00,00,00,00\n"},
+      {"REG_SZ not UTF-8", u"\"latin-1 byte\"=\"caf\xDCE9\"\r\n", "\"latin-1 byte\"=\"caf\xE9\"\n"},
+  };
+  for (const auto& l : lines) {
+    EXPECT_NE(file.find(Utf16(l.inFile)), std::string::npos) << l.what;
+    EXPECT_NE(text.find(l.onOutput), std::string::npos) << l.what << " on standard output";
+  }
+  writeFile(root() + "/all-utf8.reg", text);
+  std::filesystem::remove(hive());
+  imported = vqreg("import " + root() + "/all-utf8.reg");
+  ASSERT_EQ(imported.status, 0) << imported.output;
+  after.clear();
+  Dump("", &after);
+  EXPECT_EQ(after, before) << "export to standard output";
 
   // A key exported alone comes back alone.
   exported = vqreg("export HKLM\\\\Software\\\\Quorvane " + root() + "/q.reg");
@@ -293,7 +438,6 @@ TEST_F(VqregTest, AnswersWithItsExitCodes) {
       {"delete HKLM\\\\Software\\\\Nothing /f", 1, "not found"},
       {"delete HKLM\\\\Software\\\\N /v nothing", 1, "not found"},
       {"export HKLM\\\\Software\\\\Nothing", 1, "not found"},
-      {"import /nonexistent/file.reg", 1, "file.reg"},
   };
   for (const auto& c : cases) {
     CommandResult result = vqreg(c.arguments);

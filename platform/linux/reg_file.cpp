@@ -15,6 +15,8 @@ const char* const Version4Header = "REGEDIT4";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
 void AppendUtf8(uint32_t code, std::string* text) {
   if (code < 0x80) {
     *text += static_cast<char>(code);
@@ -33,39 +35,109 @@ void AppendUtf8(uint32_t code, std::string* text) {
   }
 }
 
-// Turns the file's bytes into UTF-8 text: UTF-16LE after its BOM is converted, a UTF-8 BOM dropped.
+// The length of the well-formed UTF-8 sequence that starts `text`, with its character in `code`; 0 when
+// the first byte starts none (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF).
+size_t Utf8SequenceLength(std::string_view text, uint32_t* code) {
+  uint8_t first = static_cast<uint8_t>(text[0]);
+  if (first < 0x80) {
+    *code = first;
+    return 1;
+  }
+  size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+  if (length == 0 || first > 0xF4 || text.size() < length) return 0;
+  uint32_t value = first & (0x7F >> length);
+  for (size_t i = 1; i < length; i++) {
+    uint8_t next = static_cast<uint8_t>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = value << 6 | (next & 0x3F);
+  }
+  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code = value;
+  return length;
+}
+
+// The UTF-16LE bytes of text: each well-formed UTF-8 sequence as its character, each other byte b as the
+// lone surrogate U+DC00+b, so that bytes that are not UTF-8 come back unchanged through AppendUtf16AsUtf8.
+std::string Utf16Bytes(std::string_view text) {
+  std::string bytes;
+  auto put = [&](uint32_t unit) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  };
+  for (size_t at = 0; at < text.size();) {
+    uint32_t code;
+    size_t length = Utf8SequenceLength(text.substr(at), &code);
+    if (length == 0) {
+      put(0xDC00 + static_cast<uint8_t>(text[at++]));
+    } else if (code >= 0x10000) {
+      put(0xD800 + ((code - 0x10000) >> 10));
+      put(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      put(code);
+    }
+    at += length;
+  }
+  return bytes;
+}
+
+// Turns UTF-16LE bytes into UTF-8, appending to `text`. A lone U+DC80..U+DCFF stands for the byte 0x80..0xFF
+// that Utf16Bytes could not read as UTF-8, and becomes that byte again. False, with `text` holding what was
+// converted before it, at an odd last byte or any other lone surrogate.
+bool AppendUtf16AsUtf8(std::string_view bytes, std::string* text, std::string* problem) {
+  if (bytes.size() % 2 != 0) {
+    *problem = "the UTF-16 text ends in the middle of a character";
+    return false;
+  }
+  auto unit = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+  };
+  for (size_t at = 0; at < bytes.size(); at += 2) {
+    uint32_t code = unit(at);
+    uint32_t low = code >= 0xD800 && code <= 0xDBFF && at + 2 < bytes.size() ? unit(at + 2) : 0;
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      at += 2;
+    } else if (code >= 0xDC80 && code <= 0xDCFF) {
+      *text += static_cast<char>(code - 0xDC00);
+      continue;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      *problem = "broken UTF-16 text (a lone surrogate)";
+      return false;
+    }
+    AppendUtf8(code, text);
+  }
+  return true;
+}
+
+// Turns the file's bytes into UTF-8 text: UTF-16LE after its BOM is converted, a UTF-8 BOM dropped, and a
+// file in another Unicode encoding refused on line 1.
 bool DecodeText(std::string_view bytes, std::string* text, RegFileError* error) {
+  auto fail = [&](int line, std::string what) {
+    *error = RegFileError{line, std::move(what)};
+    return false;
+  };
+  const char* const readable = "; .reg files are read in UTF-8 or in UTF-16LE with its byte order mark";
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     text->assign(bytes.substr(3));
     return true;
   }
+  if (bytes.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) ||
+      bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4))
+    return fail(1, std::string("the file is UTF-32 text") + readable);
+  if (bytes.substr(0, 2) == "\xFE\xFF") return fail(1, std::string("the file is UTF-16BE text") + readable);
+  if (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0'))
+    return fail(1, std::string("the file is UTF-16 text without a byte order mark") + readable);
   if (bytes.substr(0, 2) != "\xFF\xFE") {
     text->assign(bytes);
     return true;
   }
   text->clear();
+  std::string problem;
+  if (AppendUtf16AsUtf8(bytes.substr(2), text, &problem)) return true;
   int line = 1;
-  auto fail = [&](const char* what) {
-    *error = RegFileError{line, what};
-    return false;
-  };
-  if (bytes.size() % 2 != 0) return fail("the UTF-16 text ends in the middle of a character");
-  auto unit = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-  };
-  for (size_t at = 2; at < bytes.size(); at += 2) {
-    uint32_t code = unit(at);
-    if (code >= 0xDC00 && code <= 0xDFFF) return fail("broken UTF-16 text (a lone low surrogate)");
-    if (code >= 0xD800 && code <= 0xDBFF) {
-      uint32_t low = at + 2 < bytes.size() ? unit(at + 2) : 0;
-      if (low < 0xDC00 || low > 0xDFFF) return fail("broken UTF-16 text (a lone high surrogate)");
-      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-      at += 2;
-    }
-    if (code == '\n') line++;
-    AppendUtf8(code, text);
-  }
-  return true;
+  for (char c : *text) line += c == '\n';
+  return fail(line, problem);
 }
 
 // Splits text at LF, CR LF or a lone CR.
@@ -99,6 +171,7 @@ class Reader {
     if (header != Version5Header && header != Version4Header)
       return fail("not a registry file: the first line must be \"Windows Registry Editor Version 5.00\" or "
                   "\"REGEDIT4\"");
+    unicode_ = header == Version5Header;
     for (index_ = 1; index_ < lines_.size(); index_++) {
       line_ = lines_[index_];
       at_ = 0;
@@ -116,8 +189,9 @@ class Reader {
   }
 
  private:
-  bool fail(std::string what) {
-    *error_ = RegFileError{static_cast<int>(index_) + 1, std::move(what)};
+  bool fail(std::string what) { return failAt(index_, std::move(what)); }
+  bool failAt(size_t index, std::string what) {
+    *error_ = RegFileError{static_cast<int>(index) + 1, std::move(what)};
     return false;
   }
   bool atEnd() const { return at_ >= line_.size(); }
@@ -213,6 +287,7 @@ class Reader {
     if (keys_->empty()) return fail("a value line must follow a [key] line");
     if (keys_->back().remove) return fail("a value line cannot follow a [-key] line");
     RegFileValue value;
+    size_t first = index_;
     if (line_[at_] == '@') {
       at_++;
     } else if (!readQuoted(&value.name)) {
@@ -242,6 +317,13 @@ class Reader {
     } else if (consumeWord("hex(")) {
       if (!readHexNumber(8, &value.type) || !consumeWord("):")) return fail("hex(N): needs a type number in hex");
       if (!readHexBytes(&value.data)) return false;
+      // Version 5.00 files hold the string types as UTF-16LE, REGEDIT4 files as single bytes.
+      if (unicode_ && IsStringType(value.type)) {
+        std::string text, problem;
+        if (!AppendUtf16AsUtf8(value.data, &text, &problem))
+          return failAt(first, "hex(" + std::to_string(value.type) + ") data is UTF-16LE text here: " + problem);
+        value.data = std::move(text);
+      }
     } else {
       return fail("expected a \"string\", dword:, hex:, hex(N): or - after =");
     }
@@ -250,6 +332,7 @@ class Reader {
   }
 
   std::vector<std::string_view> lines_;
+  bool unicode_ = false;  // a version 5.00 file
   std::vector<RegFileKey>* keys_;
   RegFileError* error_;
   size_t index_ = 0;
@@ -307,7 +390,8 @@ void WriteValue(const RegFileValue& value, std::string* text) {
     else
       snprintf(prefix, sizeof prefix, "hex(%x):", value.type);
     *text += prefix;
-    WriteHex(value.data, text, lineStart);
+    // The string types as UTF-16LE, as version 5.00 files hold them.
+    WriteHex(IsStringType(value.type) ? Utf16Bytes(value.data) : value.data, text, lineStart);
   }
   *text += '\n';
 }
@@ -342,6 +426,15 @@ bool ReadRegFile(std::string_view bytes, std::vector<RegFileKey>* keys, RegFileE
     return false;
   }
   return Reader(text, keys, error).read();
+}
+
+std::string Utf16RegFile(std::string_view text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return "\xFF\xFE" + Utf16Bytes(lines);
 }
 
 bool WriteRegFile(const std::vector<RegFileKey>& keys, std::string* text, std::string* problem) {

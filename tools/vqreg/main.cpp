@@ -1,17 +1,18 @@
 // vqreg: import, export, query, add and delete on the registry hive of $VQ_PREFIX.
-#include <cstring>
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "vqreg.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + (argc > 1 ? 2 : argc), argv + argc);
-  std::string command = argc > 1 ? argv[1] : "";
-  if (strcasecmp(command.c_str(), "import") == 0) return vqreg::RunImport(arguments);
-  if (strcasecmp(command.c_str(), "export") == 0) return vqreg::RunExport(arguments);
-  if (strcasecmp(command.c_str(), "query") == 0) return vqreg::RunQuery(arguments);
-  if (strcasecmp(command.c_str(), "add") == 0) return vqreg::RunAdd(arguments);
-  if (strcasecmp(command.c_str(), "delete") == 0) return vqreg::RunDelete(arguments);
-  return vqreg::ReportUsage(command.empty() ? "" : "unknown command \"" + command + "\"");
+  try {
+    return vqreg::Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const std::exception& e) {
+    // Running out of memory (a huge input file) is the one failure that ends in an exception; the open
+    // transaction was rolled back on the way out.
+    fprintf(stderr, "vqreg: %s; nothing was written\n", e.what());
+    return vqreg::ExitBadInput;
+  }
 }

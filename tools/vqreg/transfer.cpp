@@ -1,9 +1,12 @@
 // vqreg import and export: .reg files in and out of the hive, each in one transaction.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "reg_file.h"
 #include "registry_path.h"
@@ -15,6 +18,34 @@ namespace vqreg {
 namespace {
 
 using vq::HiveSession;
+
+// Reads the whole file named; false, saying why, when it cannot be opened or read or is a folder.
+bool ReadInputFile(const std::string& file, std::string* bytes, std::string* reason) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = strerror(errno);
+    return false;
+  }
+  struct stat status;
+  bool ok = fstat(fd, &status) == 0;
+  if (!ok) *reason = std::string("cannot be read: ") + strerror(errno);
+  if (ok && S_ISDIR(status.st_mode)) {
+    *reason = "is a folder, not a .reg file";
+    ok = false;
+  }
+  char chunk[65536];
+  ssize_t count;
+  while (ok && (count = read(fd, chunk, sizeof chunk)) != 0) {
+    if (count > 0) {
+      bytes->append(chunk, static_cast<size_t>(count));
+    } else if (errno != EINTR) {
+      *reason = std::string("cannot be read: ") + strerror(errno);
+      ok = false;
+    }
+  }
+  close(fd);
+  return ok;
+}
 
 // Applies the sections in order; the caller commits only when every one succeeded.
 LONG Apply(HiveSession& session, const std::vector<vq::RegFileKey>& keys, std::string* failedKey) {
@@ -66,15 +97,9 @@ LONG Collect(HiveSession& session, int64_t id, std::vector<std::string>& names, 
 int RunImport(const std::vector<std::string>& arguments) {
   if (arguments.size() != 1) return ReportUsage("import takes one FILE.reg");
   const std::string& file = arguments[0];
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    int error = errno;
-    fprintf(stderr, "vqreg: %s: %s\n", file.c_str(), strerror(error));
-    return error == ENOENT ? ExitNotFound : ExitBadInput;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    fprintf(stderr, "vqreg: %s: cannot be read\n", file.c_str());
+  std::string bytes, reason;
+  if (!ReadInputFile(file, &bytes, &reason)) {
+    fprintf(stderr, "vqreg: %s: %s; nothing was imported\n", file.c_str(), reason.c_str());
     return ExitBadInput;
   }
   std::vector<vq::RegFileKey> keys;
@@ -119,6 +144,8 @@ int RunExport(const std::vector<std::string>& arguments) {
     fwrite(text.data(), 1, text.size(), stdout);
     return fflush(stdout) == 0 ? ExitOk : ExitBadInput;
   }
+  // A file is written as regedit writes its files, which every regedit reads.
+  text = vq::Utf16RegFile(text);
   std::ofstream out(arguments[1], std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();

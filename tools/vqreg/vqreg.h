@@ -10,8 +10,8 @@ namespace vqreg {
 
 enum ExitCode {
   ExitOk = 0,
-  ExitNotFound = 1,    // the key, value or file named is not there
-  ExitBadInput = 2,    // bad arguments or a malformed .reg file; nothing was written
+  ExitNotFound = 1,    // the key or value named is not there
+  ExitBadInput = 2,    // bad arguments, or a .reg file that cannot be read or is malformed; nothing was written
   ExitHiveFailed = 3,  // the hive could not be used: not writable, damaged or not a hive; left as it is
 };
 
@@ -49,6 +49,9 @@ int ReportHiveError(LONG error, const std::string& what);
 
 // Prints a message about the arguments and returns ExitBadInput.
 int ReportUsage(const std::string& problem);
+
+// Runs the command line without the program name ("import", "FILE.reg") and returns the exit code.
+int Run(const std::vector<std::string>& commandLine);
 
 int RunImport(const std::vector<std::string>& arguments);
 int RunExport(const std::vector<std::string>& arguments);
