@@ -1,9 +1,12 @@
 // Win32 attribute bits, times and sizes of Linux directory entries, and GetFileAttributesA.
 #include "file_attributes.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -15,17 +18,23 @@ namespace {
 
 constexpr unsigned StatMask = STATX_BASIC_STATS | STATX_BTIME;
 
-// The effective user and its groups, kept per thread and read again when the effective user changes.
+// The effective user and its groups, read once per thread (each read is a system call, and every entry listed
+// needs them) and again in a child process after fork, where a process may change its user.
 struct UserIdentity {
   uid_t user = static_cast<uid_t>(-1);
   std::vector<gid_t> groups;
+  unsigned generation = 0;
 };
 
+std::atomic<unsigned> IdentityGeneration{1};
+
 const UserIdentity& CurrentUser() {
+  static std::once_flag watchingForks;
+  std::call_once(watchingForks, [] { pthread_atfork(nullptr, nullptr, [] { IdentityGeneration++; }); });
   thread_local UserIdentity identity;
-  const uid_t user = geteuid();
-  if (identity.user != user) {
-    identity.user = user;
+  if (identity.generation != IdentityGeneration.load()) {
+    identity.generation = IdentityGeneration.load();
+    identity.user = geteuid();
     identity.groups.assign(1, getegid());
     int count = getgroups(0, nullptr);
     if (count > 0) {
