@@ -1,8 +1,10 @@
 // The registry calls (advapi32) over the prefix's hive: key handles, access rights and the Win32 buffer rules.
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
 #include "registry_path.h"
+#include "registry_seam.h"
 #include "registry_store.h"
 #include "win_registry.h"
 
@@ -23,6 +25,16 @@ std::unordered_map<uintptr_t, OpenKey> OpenKeys;
 uintptr_t NextHandle = 0x10000;
 
 constexpr REGSAM WriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+
+std::atomic<vq::RegistryWriteHook> WriteHook{nullptr};
+
+// Commits a write and, once it is in the hive, calls the test seam.
+LONG CommitWrite(HiveSession& session) {
+  LONG error = session.commit();
+  if (error == ERROR_SUCCESS)
+    if (vq::RegistryWriteHook hook = WriteHook.load()) hook();
+  return error;
+}
 
 HKEY AddHandle(OpenKey key) {
   std::lock_guard<std::mutex> hold(OpenKeysLock);
@@ -98,6 +110,8 @@ LONG CopyData(const vq::HiveValue& value, LPDWORD type, LPBYTE data, LPDWORD siz
 
 }  // namespace
 
+void vq::SetRegistryWriteHook(RegistryWriteHook hook) { WriteHook = hook; }
+
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
@@ -128,7 +142,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
   bool created;
   if ((error = BeginOnKey(key, KEY_CREATE_SUB_KEY, HiveAccess::Create, session, &id))) return error;
   if ((error = session.createPath(id, names, &id, &created))) return error;
-  if ((error = session.commit())) return error;
+  if ((error = CommitWrite(session))) return error;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *result = AddHandle(OpenKey{id, access});
   return ERROR_SUCCESS;
@@ -201,7 +215,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
   std::string_view bytes(reinterpret_cast<const char*>(data), data ? dataSize : 0);
   if (LONG error = BeginOnKey(key, KEY_SET_VALUE, HiveAccess::Write, session, &id)) return error;
   if (LONG error = session.setValue(id, valueName ? valueName : "", type, bytes)) return error;
-  return session.commit();
+  return CommitWrite(session);
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
@@ -209,7 +223,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
   int64_t id;
   if (LONG error = BeginOnKey(key, KEY_SET_VALUE, HiveAccess::Write, session, &id)) return error;
   if (LONG error = session.deleteValue(id, valueName ? valueName : "")) return error;
-  return session.commit();
+  return CommitWrite(session);
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
@@ -218,7 +232,7 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
   int64_t id;
   if (LONG error = BeginOnSubKey(key, subKey, HiveAccess::Write, session, &id)) return error;
   if (LONG error = session.deleteKey(id)) return error;
-  return session.commit();
+  return CommitWrite(session);
 }
 
 LONG RegCloseKey(HKEY key) {
