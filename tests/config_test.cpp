@@ -11,6 +11,7 @@
 #include "config/configuration.h"
 #include "config/product_key.h"
 #include "config/request.h"
+#include "engine/walk.h"
 #include "prefix.h"
 #include "registry_seam.h"
 #include "support/hive_fixture.h"
@@ -306,8 +307,8 @@ int EndOf(pid_t child) {
 }
 
 // A start and a run in a child process, as far as the product key goes: validation and loading, then the
-// removal of every loaded folder's path value, as a run does for registered folders left empty. The child
-// starts when the pipe `start` is closed by the test, and exits with 0 when the configuration loaded.
+// removal of the path value of every loaded folder that is empty, as a run does. The child starts when the
+// pipe `start` is closed by the test, and exits with 0 when the configuration loaded.
 pid_t StartAndRunInChild(const int start[2]) {
   pid_t child = fork();
   if (child == 0) {
@@ -316,17 +317,19 @@ pid_t StartAndRunInChild(const int start[2]) {
     while (read(start[0], &byte, 1) > 0) {
     }
     bool loaded = LoadConfiguration();
-    for (LONG i = 0; loaded && i < CurrentRequest.entryCount; i++) RemovePathValue(CurrentRequest.entries[i].path);
+    for (LONG i = 0; loaded && i < CurrentRequest.entryCount; i++)
+      if (IsFolderEmpty(CurrentRequest.entries[i].path)) RemovePathValue(CurrentRequest.entries[i].path);
     _exit(loaded ? 0 : 1);
   }
   return child;
 }
 
-// Two runs at once over the same registered folders, all of them empty: whatever the interleaving of their
-// reads and writes, the count ends equal to the number of path values.
+// Two runs at once over the same registered folders, every other one empty: whatever the interleaving of
+// their reads and writes, the count ends equal to the number of path values.
 TEST_F(ConfigTest, TwoRunsAtOnceLeaveTheRightCount) {
-  const int folders = 8;
+  const int folders = 16;
   WriteIdentificationAndFolderNames();
+  for (int i = 1; i <= folders; i += 2) writeFile(onDriveD("F" + std::to_string(i) + "/kept.txt"), "kept");
   for (int round = 1; round <= 10; round++) {
     for (int i = 1; i <= folders; i++) RegisterFolder("Path #" + std::to_string(i), "F" + std::to_string(i), true);
     SetHiveNumber(TestProductKey, "Path List Size", folders);
@@ -342,23 +345,31 @@ TEST_F(ConfigTest, TwoRunsAtOnceLeaveTheRightCount) {
   }
 }
 
-// The registry writes made so far by this process, and the one after which it ends as a kill would.
+// The seam's use: `Act` runs just before this process's registry write number `ActAtWrite` opens the hive.
 int WritesMade = 0;
-int KillAfterWrite = 0;
-void KillAtTheChosenWrite() {
-  if (++WritesMade == KillAfterWrite) raise(SIGKILL);
+int ActAtWrite = 0;
+void (*Act)() = nullptr;
+void CountWriteAndAct() {
+  if (++WritesMade == ActAtWrite) Act();
+}
+void ActBeforeWrite(int number, void (*act)()) {
+  WritesMade = 0;
+  ActAtWrite = number;
+  Act = act;
+  vq::SetRegistryWriteHook(CountWriteAndAct);
 }
 
-// A removal killed after each of its writes (the path value deleted; the count written), and one not killed:
-// the key stays valid, the value is gone, and after the next start the count is right.
+// A removal killed before each of its writes (deleting the value, writing the count), and one not killed: the
+// key stays valid, and after the next start the count is right.
 TEST_F(ConfigTest, AKillBetweenTheWritesOfARemovalLeavesAValidKey) {
   const struct {
     const char* name;
-    int killAfter;
+    int killBefore;
     int ending;
-  } cases[] = {{"killed after deleting the value", 1, 1000 + SIGKILL},
-               {"killed after writing the count", 2, 1000 + SIGKILL},
-               {"not killed: two writes in all", 3, 0}};
+    Strings left;  // the folders still registered after the next start
+  } cases[] = {{"killed before deleting the value", 1, 1000 + SIGKILL, {"D:\\A", "D:\\B", "D:\\C"}},
+               {"killed between the deletion and the count", 2, 1000 + SIGKILL, {"D:\\A", "D:\\C"}},
+               {"not killed: two writes in all", 3, 0, {"D:\\A", "D:\\C"}}};
   for (const auto& c : cases) {
     ForgetHive();
     RegisterFolder("Path #1", "A", true);
@@ -369,30 +380,44 @@ TEST_F(ConfigTest, AKillBetweenTheWritesOfARemovalLeavesAValidKey) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      WritesMade = 0;
-      KillAfterWrite = c.killAfter;
-      vq::SetRegistryWriteHook(KillAtTheChosenWrite);
+      ActBeforeWrite(c.killBefore, [] { raise(SIGKILL); });
       _exit(RemovePathValue("D:\\B") ? 0 : 1);
     }
     EXPECT_EQ(EndOf(child), c.ending) << c.name;
-    EXPECT_EQ(PathValueCount(), 2u) << c.name << ": the value went first";
+    EXPECT_EQ(PathValueCount(), c.left.size()) << c.name << ": the value goes first";
 
     CurrentRequest = {};
     ASSERT_TRUE(LoadConfiguration()) << c.name << ": the next start finds a valid key";
-    EXPECT_EQ(LoadedPaths(), (Strings{"D:\\A", "D:\\C"})) << c.name;
-    EXPECT_EQ(PathListSize(), 2u) << c.name;
+    EXPECT_EQ(LoadedPaths(), c.left) << c.name;
+    EXPECT_EQ(PathListSize(), c.left.size()) << c.name;
     ReleaseConfiguration();
   }
+}
+
+// Another run removes C between this removal's count and its write, and writes its own count: this removal's
+// count, one too high by then, is taken again after the write and put right.
+TEST_F(ConfigTest, ARemovalInAnotherProcessBetweenTheCountAndItsWriteLeavesTheRightCount) {
+  RegisterFolder("Path #1", "A", true);
+  RegisterFolder("Path #2", "B", true);
+  RegisterFolder("Path #3", "C", true);
+  SetHiveNumber(TestProductKey, "Path List Size", 3);
+  ActBeforeWrite(2, [] {
+    pid_t other = fork();
+    if (other == 0) {
+      vq::SetRegistryWriteHook(nullptr);
+      _exit(RemovePathValue("D:\\C") ? 0 : 1);
+    }
+    EXPECT_EQ(EndOf(other), 0) << "the other run removed C";
+  });
+  EXPECT_TRUE(RemovePathValue("D:\\B"));
+  vq::SetRegistryWriteHook(nullptr);
+  EXPECT_EQ(HiveValueNames(TestProductKey), (Strings{"Path #1", "Path List Size"}));
+  EXPECT_EQ(PathListSize(), 1u);
 }
 
 // Another process takes the hive between the two writes of a removal: the count cannot be written then, and
 // the next run's removal of the same folder (still listed until the next start) puts it right.
 HiveWriteLock* LockBetweenWrites = nullptr;
-void LockAtTheFirstWrite() {
-  if (++WritesMade == 1) {
-    EXPECT_TRUE(LockBetweenWrites->take());
-  }
-}
 
 TEST_F(ConfigTest, ACountLeftByALockIsPutRightByTheNextRun) {
   RegisterFolder("Path #1", "A", true);
@@ -401,8 +426,7 @@ TEST_F(ConfigTest, ACountLeftByALockIsPutRightByTheNextRun) {
   WriteIdentificationAndFolderNames();
   HiveWriteLock lock(vq::HiveFile(), "SELECT 1");
   LockBetweenWrites = &lock;
-  WritesMade = 0;
-  vq::SetRegistryWriteHook(LockAtTheFirstWrite);
+  ActBeforeWrite(2, [] { EXPECT_TRUE(LockBetweenWrites->take()); });
   EXPECT_TRUE(RemovePathValue("D:\\B")) << "the value was deleted";
   vq::SetRegistryWriteHook(nullptr);
   EXPECT_EQ(HiveValueNames(TestProductKey), (Strings{"Path #1", "Path List Size", "File Identification", "DFPDirName"}));

@@ -28,12 +28,9 @@ constexpr REGSAM WriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 
 std::atomic<vq::RegistryWriteHook> WriteHook{nullptr};
 
-// Commits a write and, once it is in the hive, calls the test seam.
-LONG CommitWrite(HiveSession& session) {
-  LONG error = session.commit();
-  if (error == ERROR_SUCCESS)
-    if (vq::RegistryWriteHook hook = WriteHook.load()) hook();
-  return error;
+// Calls the test seam before a write opens the hive.
+void BeforeWrite() {
+  if (vq::RegistryWriteHook hook = WriteHook.load()) hook();
 }
 
 HKEY AddHandle(OpenKey key) {
@@ -137,12 +134,13 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
   if (error != ERROR_FILE_NOT_FOUND) return error;
   std::vector<std::string> names;
   SplitSubKey(subKey, &names);
+  BeforeWrite();
   HiveSession session;
   int64_t id;
   bool created;
   if ((error = BeginOnKey(key, KEY_CREATE_SUB_KEY, HiveAccess::Create, session, &id))) return error;
   if ((error = session.createPath(id, names, &id, &created))) return error;
-  if ((error = CommitWrite(session))) return error;
+  if ((error = session.commit())) return error;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *result = AddHandle(OpenKey{id, access});
   return ERROR_SUCCESS;
@@ -210,29 +208,32 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
 
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
   if (!data && dataSize > 0) return ERROR_INVALID_PARAMETER;
+  BeforeWrite();
   HiveSession session;
   int64_t id;
   std::string_view bytes(reinterpret_cast<const char*>(data), data ? dataSize : 0);
   if (LONG error = BeginOnKey(key, KEY_SET_VALUE, HiveAccess::Write, session, &id)) return error;
   if (LONG error = session.setValue(id, valueName ? valueName : "", type, bytes)) return error;
-  return CommitWrite(session);
+  return session.commit();
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
+  BeforeWrite();
   HiveSession session;
   int64_t id;
   if (LONG error = BeginOnKey(key, KEY_SET_VALUE, HiveAccess::Write, session, &id)) return error;
   if (LONG error = session.deleteValue(id, valueName ? valueName : "")) return error;
-  return CommitWrite(session);
+  return session.commit();
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
   if (!subKey) return ERROR_INVALID_PARAMETER;
+  BeforeWrite();
   HiveSession session;
   int64_t id;
   if (LONG error = BeginOnSubKey(key, subKey, HiveAccess::Write, session, &id)) return error;
   if (LONG error = session.deleteKey(id)) return error;
-  return CommitWrite(session);
+  return session.commit();
 }
 
 LONG RegCloseKey(HKEY key) {

@@ -1,5 +1,5 @@
-// A seam in the registry calls for tests: a function called after each write has reached the hive, so that a
-// test can end a process between two writes as a kill would.
+// A seam in the registry calls for tests: a function called before each call that writes opens the hive, so
+// that a test can end a process between two writes as a kill would, or act as another process at that moment.
 #pragma once
 
 namespace vq {
