@@ -277,6 +277,15 @@ TEST_F(ConfigTest, RemovePathValueDeletesTheFirstMatchAndLowersTheCount) {
   EXPECT_EQ(PathListSize(), 1u) << "after a miss";
 }
 
+// The count written is the number of path values that remain, not the old count lowered by one.
+TEST_F(ConfigTest, RemovePathValueCountsTheValuesThatRemain) {
+  SetHiveText(TestProductKey, "Path #1", "D:\\Data");
+  SetHiveText(TestProductKey, "Path #2", "D:\\Other");
+  SetHiveNumber(TestProductKey, "Path List Size", 7);
+  ASSERT_TRUE(RemovePathValue("D:\\Data"));
+  EXPECT_EQ(PathListSize(), 1u);
+}
+
 TEST_F(ConfigTest, RemovePathValueFailsWithoutKeyOrCount) {
   EXPECT_FALSE(RemovePathValue("D:\\Data")) << "no product key";
   // Without "Path List Size" the count to lower is unknown: nothing is deleted.
