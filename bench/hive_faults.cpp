@@ -6,9 +6,10 @@
 //   vqbench-hive kills N     N runs unregistering three empty folders, each killed after a random delay: how
 //                            many left a count other than the number of path values, before and after the
 //                            next start, and whether every next start loaded
-//   vqbench-hive locked      start-up and a run unregistering three empty folders while another process holds
-//                            an exclusive write transaction on the hive: whether start-up loaded, how long it
-//                            and the run took, and how many path values the run left
+//   vqbench-hive locked      start-up, and a run unregistering three empty folders (started before), while
+//                            another process holds an exclusive write transaction on the hive: whether
+//                            start-up loaded, how long it and the run took, and how many path values the run
+//                            left (read while the hive is still held)
 //
 // Each works in a fresh folder under $TMPDIR (its own prefix and drive D:) and prints one line of figures.
 // A start here is CheckInstallation and LoadConfiguration; a run is RemovePathValue for each loaded folder
@@ -178,14 +179,24 @@ int Kills(int runs) {
 
 int Locked() {
   WriteKey(3, false);
+  double startSeconds, runSeconds;
+  bool loaded;
+  {
+    HiveWriteLock lock(vq::HiveFile(), "SELECT 1");
+    if (!lock.take()) return 1;
+    auto began = std::chrono::steady_clock::now();
+    loaded = Start();
+    startSeconds = SecondsSince(began);
+    ReleaseConfiguration();
+    CurrentRequest = {};
+  }
+  // The run: started with the hive free, held by the other process from then on.
+  if (!Start()) return 1;
   HiveWriteLock lock(vq::HiveFile(), "SELECT 1");
   if (!lock.take()) return 1;
   auto began = std::chrono::steady_clock::now();
-  bool loaded = Start();
-  double startSeconds = SecondsSince(began);
-  began = std::chrono::steady_clock::now();
-  if (loaded) Run();
-  double runSeconds = SecondsSince(began);
+  Run();
+  runSeconds = SecondsSince(began);
   long count, values;
   CountAndValues(&count, &values);
   lock.release();

@@ -219,6 +219,8 @@ LONG HiveSession::open(HiveAccess access) {
   int persist = 1;
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   sqlite3_exec(db_, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
+  // A reader is kept waiting only while SQLite rebuilds the log's index after a killed writer, or while an
+  // older hive takes its log: briefly.
   sqlite3_busy_timeout(db_, access == HiveAccess::Read ? WriteWaitMs : WriteWait());
   // The marks are checked before anything is written, the log mode included.
   if (LONG error = checkMarks()) return error;
