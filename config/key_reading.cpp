@@ -1,4 +1,4 @@
-// Reading the names and values of the product key and its subkeys into fixed-size buffers.
+// Reading the names and values of the product key and its subkeys into fixed-size buffers, and writing the count.
 #include "config/key_reading.h"
 
 #include "config/product_key.h"
@@ -22,6 +22,10 @@ bool ReadTextValue(HKEY key, const char* name, char* buffer, DWORD size) {
   // A stored string need not carry its terminator; the last byte of the buffer always ends it.
   buffer[size - 1] = '\0';
   return true;
+}
+
+bool WritePathListSize(HKEY key, DWORD count) {
+  return RegSetValueExA(key, PathListSizeName, 0, REG_DWORD, (const BYTE*)&count, sizeof(DWORD)) == ERROR_SUCCESS;
 }
 
 char* AllocateSubkeyName(HKEY key, DWORD* room) {

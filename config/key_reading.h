@@ -1,4 +1,4 @@
-// Reading the names and values of the product key and its subkeys into fixed-size buffers.
+// Reading the names and values of the product key and its subkeys into fixed-size buffers, and writing the count.
 #pragma once
 
 #include "win32.h"
@@ -10,6 +10,8 @@ bool IsPathValueName(const char* name);
 bool ReadNumberValue(HKEY key, const char* name, DWORD* number);
 // Reads a string value into a buffer of size bytes, terminator included; the result is always terminated.
 bool ReadTextValue(HKEY key, const char* name, char* buffer, DWORD size);
+// Writes "Path List Size" as a REG_DWORD.
+bool WritePathListSize(HKEY key, DWORD count);
 
 // A zeroed buffer for subkey names: room for the longest subkey name and its terminator (in *room), plus one.
 // Null when the key cannot be asked or the buffer cannot be allocated.

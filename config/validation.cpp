@@ -32,9 +32,6 @@ bool ValidatePathValues(HKEY key) {
     }
     index++;
   }
-  if (held != (DWORD)count) {
-    DWORD size = (DWORD)count;
-    RegSetValueExA(key, PathListSizeName, 0, REG_DWORD, (const BYTE*)&size, sizeof(DWORD));
-  }
+  if (held != (DWORD)count) WritePathListSize(key, (DWORD)count);
   return count <= 0 || (sawIdentification && sawFolderNames);
 }

@@ -1,5 +1,6 @@
 // The product configuration against the sandbox's real hive and real folders on drive D:.
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,11 @@
 #include "config/configuration.h"
 #include "config/product_key.h"
 #include "config/request.h"
+#include "engine/walk.h"
 #include "prefix.h"
+#include "registry_seam.h"
 #include "support/hive_fixture.h"
+#include "support/hive_lock.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -273,12 +277,207 @@ TEST_F(ConfigTest, RemovePathValueDeletesTheFirstMatchAndLowersTheCount) {
   EXPECT_EQ(PathListSize(), 1u) << "after a miss";
 }
 
+// The count written is the number of path values that remain, not the old count lowered by one.
+TEST_F(ConfigTest, RemovePathValueCountsTheValuesThatRemain) {
+  SetHiveText(TestProductKey, "Path #1", "D:\\Data");
+  SetHiveText(TestProductKey, "Path #2", "D:\\Other");
+  SetHiveNumber(TestProductKey, "Path List Size", 7);
+  ASSERT_TRUE(RemovePathValue("D:\\Data"));
+  EXPECT_EQ(PathListSize(), 1u);
+}
+
 TEST_F(ConfigTest, RemovePathValueFailsWithoutKeyOrCount) {
   EXPECT_FALSE(RemovePathValue("D:\\Data")) << "no product key";
   // Without "Path List Size" the count to lower is unknown: nothing is deleted.
   SetHiveText(TestProductKey, "Path #1", "D:\\Data");
   EXPECT_FALSE(RemovePathValue("D:\\Data")) << "no count";
   EXPECT_EQ(HiveValueNames(TestProductKey), (Strings{"Path #1"})) << "no count";
+}
+
+// --- Several processes, kills and a busy hive ---------------------------------------------------------------------
+
+// The number of path values in the product key.
+DWORD PathValueCount() {
+  DWORD count = 0;
+  for (const std::string& name : HiveValueNames(TestProductKey)) count += name.rfind("Path #", 0) == 0;
+  return count;
+}
+
+// Removes the hive and its log, so that the next case starts from no key.
+void ForgetHive() {
+  for (const char* suffix : {"", "-wal", "-shm"}) unlink((vq::HiveFile() + suffix).c_str());
+}
+
+// Waits for a child and answers how it ended: its exit code, or 1000 + the signal that ended it.
+int EndOf(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// A start and a run in a child process, as far as the product key goes: validation and loading, then the
+// removal of the path value of every loaded folder that is empty, as a run does. The child starts when the
+// pipe `start` is closed by the test, and exits with 0 when the configuration loaded.
+pid_t StartAndRunInChild(const int start[2]) {
+  pid_t child = fork();
+  if (child == 0) {
+    close(start[1]);
+    char byte;
+    while (read(start[0], &byte, 1) > 0) {
+    }
+    bool loaded = LoadConfiguration();
+    for (LONG i = 0; loaded && i < CurrentRequest.entryCount; i++)
+      if (IsFolderEmpty(CurrentRequest.entries[i].path)) RemovePathValue(CurrentRequest.entries[i].path);
+    _exit(loaded ? 0 : 1);
+  }
+  return child;
+}
+
+// Two runs at once over the same registered folders, every other one empty: whatever the interleaving of
+// their reads and writes, the count ends equal to the number of path values.
+TEST_F(ConfigTest, TwoRunsAtOnceLeaveTheRightCount) {
+  const int folders = 16;
+  WriteIdentificationAndFolderNames();
+  for (int i = 1; i <= folders; i += 2) writeFile(onDriveD("F" + std::to_string(i) + "/kept.txt"), "kept");
+  for (int round = 1; round <= 10; round++) {
+    for (int i = 1; i <= folders; i++) RegisterFolder("Path #" + std::to_string(i), "F" + std::to_string(i), true);
+    SetHiveNumber(TestProductKey, "Path List Size", folders);
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t first = StartAndRunInChild(start);
+    pid_t second = StartAndRunInChild(start);
+    close(start[0]);
+    close(start[1]);
+    EXPECT_EQ(EndOf(first), 0) << "round " << round << ": the first run loaded";
+    EXPECT_EQ(EndOf(second), 0) << "round " << round << ": the second run loaded";
+    EXPECT_EQ(PathListSize(), PathValueCount()) << "round " << round;
+  }
+}
+
+// The seam's use: `Act` runs just before this process's registry write number `ActAtWrite` opens the hive.
+int WritesMade = 0;
+int ActAtWrite = 0;
+void (*Act)() = nullptr;
+void CountWriteAndAct() {
+  if (++WritesMade == ActAtWrite) Act();
+}
+void ActBeforeWrite(int number, void (*act)()) {
+  WritesMade = 0;
+  ActAtWrite = number;
+  Act = act;
+  vq::SetRegistryWriteHook(CountWriteAndAct);
+}
+
+// A removal killed before each of its writes (deleting the value, writing the count), and one not killed: the
+// key stays valid, and after the next start the count is right.
+TEST_F(ConfigTest, AKillBetweenTheWritesOfARemovalLeavesAValidKey) {
+  const struct {
+    const char* name;
+    int killBefore;
+    int ending;
+    Strings left;  // the folders still registered after the next start
+  } cases[] = {{"killed before deleting the value", 1, 1000 + SIGKILL, {"D:\\A", "D:\\B", "D:\\C"}},
+               {"killed between the deletion and the count", 2, 1000 + SIGKILL, {"D:\\A", "D:\\C"}},
+               {"not killed: two writes in all", 3, 0, {"D:\\A", "D:\\C"}}};
+  for (const auto& c : cases) {
+    ForgetHive();
+    RegisterFolder("Path #1", "A", true);
+    RegisterFolder("Path #2", "B", true);
+    RegisterFolder("Path #3", "C", true);
+    SetHiveNumber(TestProductKey, "Path List Size", 3);
+    WriteIdentificationAndFolderNames();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ActBeforeWrite(c.killBefore, [] { raise(SIGKILL); });
+      _exit(RemovePathValue("D:\\B") ? 0 : 1);
+    }
+    EXPECT_EQ(EndOf(child), c.ending) << c.name;
+    EXPECT_EQ(PathValueCount(), c.left.size()) << c.name << ": the value goes first";
+
+    CurrentRequest = {};
+    ASSERT_TRUE(LoadConfiguration()) << c.name << ": the next start finds a valid key";
+    EXPECT_EQ(LoadedPaths(), c.left) << c.name;
+    EXPECT_EQ(PathListSize(), c.left.size()) << c.name;
+    ReleaseConfiguration();
+  }
+}
+
+// Another run removes C between this removal's count and its write, and writes its own count: this removal's
+// count, one too high by then, is taken again after the write and put right.
+TEST_F(ConfigTest, ARemovalInAnotherProcessBetweenTheCountAndItsWriteLeavesTheRightCount) {
+  RegisterFolder("Path #1", "A", true);
+  RegisterFolder("Path #2", "B", true);
+  RegisterFolder("Path #3", "C", true);
+  SetHiveNumber(TestProductKey, "Path List Size", 3);
+  ActBeforeWrite(2, [] {
+    pid_t other = fork();
+    if (other == 0) {
+      vq::SetRegistryWriteHook(nullptr);
+      _exit(RemovePathValue("D:\\C") ? 0 : 1);
+    }
+    EXPECT_EQ(EndOf(other), 0) << "the other run removed C";
+  });
+  EXPECT_TRUE(RemovePathValue("D:\\B"));
+  vq::SetRegistryWriteHook(nullptr);
+  EXPECT_EQ(HiveValueNames(TestProductKey), (Strings{"Path #1", "Path List Size"}));
+  EXPECT_EQ(PathListSize(), 1u);
+}
+
+// Another process takes the hive between the two writes of a removal: the count cannot be written then, and
+// the next run's removal of the same folder (still listed until the next start) puts it right.
+HiveWriteLock* LockBetweenWrites = nullptr;
+
+TEST_F(ConfigTest, ACountLeftByALockIsPutRightByTheNextRun) {
+  RegisterFolder("Path #1", "A", true);
+  RegisterFolder("Path #2", "B", true);
+  SetHiveNumber(TestProductKey, "Path List Size", 2);
+  WriteIdentificationAndFolderNames();
+  HiveWriteLock lock(vq::HiveFile(), "SELECT 1");
+  LockBetweenWrites = &lock;
+  ActBeforeWrite(2, [] { EXPECT_TRUE(LockBetweenWrites->take()); });
+  EXPECT_TRUE(RemovePathValue("D:\\B")) << "the value was deleted";
+  vq::SetRegistryWriteHook(nullptr);
+  EXPECT_EQ(HiveValueNames(TestProductKey), (Strings{"Path #1", "Path List Size", "File Identification", "DFPDirName"}));
+  EXPECT_EQ(PathListSize(), 2u) << "the count could not follow while the hive was held";
+  lock.release();
+
+  EXPECT_FALSE(RemovePathValue("D:\\B")) << "the next run: nothing left to delete";
+  EXPECT_EQ(PathListSize(), 1u) << "the next run";
+}
+
+// Another process holds a write transaction that adds a value the product key must not have. Start-up reads the
+// key as committed, without waiting; the writes it and a run would make fail, leaving the values as they are.
+TEST_F(ConfigTest, StartUpAndARunUnderAnotherProcesssWriteSeeTheKeyAsItStands) {
+  RegisterFolder("Path #1", "A", true);
+  RegisterFolder("Path #2", "B", true);
+  RegisterFolder("Path #3", "Gone", false);
+  SetHiveNumber(TestProductKey, "Path List Size", 3);
+  WriteIdentificationAndFolderNames();
+  AddEdition("UKOVAPro", 1, "7.2.0");
+  HiveWriteLock lock(vq::HiveFile(),
+                     "INSERT INTO hvalue(hkey, name, fold, type, data) SELECT hkey, CAST('Stray' AS BLOB),"
+                     " CAST('STRAY' AS BLOB), 1, x'00' FROM hvalue WHERE fold = CAST('DFPDIRNAME' AS BLOB)");
+  ASSERT_TRUE(lock.take());
+
+  EXPECT_EQ(CheckInstallation(), InstallationOk);
+  ASSERT_TRUE(LoadConfiguration()) << "the uncommitted stray value is not seen";
+  EXPECT_EQ(LoadedPaths(), (Strings{"D:\\A", "D:\\B", "D:\\Gone"})) << "the vanished folder's value could not go";
+  EXPECT_EQ(LoadedFolderNames(), (Strings{"Work", "Temp"}));
+  EXPECT_EQ(CollectedVersions(), (Strings{"7.2.0"}));
+  EXPECT_FALSE(RemovePathValue("D:\\A")) << "a run's removal";
+  EXPECT_FALSE(RemovePathValue("D:\\B")) << "a run's removal";
+  const Strings unchanged{"Path #1", "Path #2", "Path #3", "Path List Size", "File Identification", "DFPDirName"};
+  EXPECT_EQ(HiveValueNames(TestProductKey), unchanged);
+  EXPECT_EQ(PathListSize(), 3u);
+  lock.release();
+  ReleaseConfiguration();
+
+  CurrentRequest = {};
+  ASSERT_TRUE(LoadConfiguration()) << "the next start, with the hive free";
+  EXPECT_EQ(LoadedPaths(), (Strings{"D:\\A", "D:\\B"}));
+  EXPECT_TRUE(RemovePathValue("D:\\A")) << "the next run";
+  EXPECT_EQ(PathListSize(), 1u);
 }
 
 // --- Release ---------------------------------------------------------------------------------------------------

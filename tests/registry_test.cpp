@@ -1,5 +1,5 @@
 // The registry calls against a real hive in the sandbox prefix: Win32 buffer and order rules, handles,
-// access rights, and missing, foreign or damaged hive files.
+// access rights, missing, foreign or damaged hive files, and a hive another process is writing.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/hive_lock.h"
 #include "support/sandbox.h"
 #include "win32.h"
 
@@ -294,6 +295,63 @@ TEST_F(RegistryTest, ForeignOrDamagedHiveIsRefusedAndLeftAlone) {
     EXPECT_TRUE(ReadBytes(hive()) == c.bytes) << c.what << ": the file was changed";
     EXPECT_FALSE(exists(hive() + "-journal")) << c.what;
   }
+}
+
+// Another process holds a write transaction that has changed a value. Readers see the committed value without
+// waiting; writes fail and change nothing; once the transaction is gone, writes go through again. The hive
+// keeps its log files beside it.
+TEST_F(RegistryTest, ReadersNeverWaitForAWriterAndWritesFailWhileItHoldsTheHive) {
+  HKEY key = create("Software\\Shared");
+  setText(key, "v", "committed");
+  HiveWriteLock lock(hive(), "UPDATE hvalue SET data = CAST('changed' AS BLOB) WHERE fold = CAST('V' AS BLOB)");
+  ASSERT_TRUE(lock.take());
+
+  HKEY reader = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Shared", 0, KEY_READ, &reader), ERROR_SUCCESS);
+  char text[32] = "";
+  DWORD size = sizeof text;
+  EXPECT_EQ(RegQueryValueExA(reader, "v", nullptr, nullptr, (LPBYTE)text, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(text, "committed");
+  EXPECT_EQ(RegSetValueExA(key, "w", 0, REG_SZ, (const BYTE*)"x", 2), ERROR_BUSY) << "setting";
+  EXPECT_EQ(RegDeleteValueA(key, "v"), ERROR_BUSY) << "deleting";
+  EXPECT_EQ(valueNames(reader), (Names{"v"}));
+  lock.release();
+
+  EXPECT_EQ(RegSetValueExA(key, "w", 0, REG_SZ, (const BYTE*)"x", 2), ERROR_SUCCESS) << "the hive is free again";
+  EXPECT_EQ(valueNames(reader), (Names{"v", "w"}));
+  RegCloseKey(reader);
+  RegCloseKey(key);
+  EXPECT_TRUE(exists(hive() + "-wal"));
+  EXPECT_TRUE(exists(hive() + "-shm"));
+}
+
+// A hive written before it kept a log takes one at its first write.
+TEST_F(RegistryTest, AHiveWithoutALogTakesOneAtItsFirstWrite) {
+  HKEY key = create("Software\\Old");
+  RegCloseKey(key);
+  auto journalMode = [this] {
+    sqlite3* db = nullptr;
+    std::string mode;
+    sqlite3_open_v2(hive().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(
+        db, "PRAGMA journal_mode",
+        [](void* into, int, char** values, char**) {
+          *static_cast<std::string*>(into) = values[0];
+          return 0;
+        },
+        &mode, nullptr);
+    sqlite3_close(db);
+    return mode;
+  };
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(hive().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(journalMode(), "delete");
+
+  key = create("Software\\Old\\New");
+  RegCloseKey(key);
+  EXPECT_EQ(journalMode(), "wal");
 }
 
 // Runs `check` in a child process as an unprivileged user (as root) and answers its exit code.

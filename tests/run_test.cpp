@@ -16,9 +16,11 @@
 #include "automation.h"
 #include "config/request.h"
 #include "engine/run.h"
+#include "prefix.h"
 #include "resources/resource.h"
 #include "support/data_file.h"
 #include "support/hive_fixture.h"
+#include "support/hive_lock.h"
 #include "support/panel_fixture.h"
 #include "support/status_recorder.h"
 #include "ui/handles.h"
@@ -213,6 +215,51 @@ TEST_F(PanelRunTest, CloseDuringARunWaitsForTheWorkerBeforeReleasing) {
     while (!quit && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) quit = message.message == WM_QUIT;
     EXPECT_TRUE(quit) << closing.name;
   }
+}
+
+// Stop or Close during a run while another process holds a write transaction on the hive: the run still ends,
+// the program closes, and the empty registered folders keep their path values, to be unregistered by a later run.
+TEST_F(PanelRunTest, StopAndCloseDuringARunOnABusyHiveLeaveThePathValues) {
+  const struct {
+    const char* name;
+    bool stopFirst;
+  } cases[] = {{"Stop, then Close", true}, {"Close", false}};
+  for (int i = 0; i < 20; i++) dataFile("Data\\Work\\f" + std::to_string(i) + ".dat", TestInstalledVersion);
+  const std::vector<std::string> registered{"D:\\Data", "D:\\E1", "D:\\E2", "D:\\E3"};
+  for (const char* folder : {"E1", "E2", "E3"}) makeFolder(onDriveD(folder));
+  writeProductKey(registered);
+  for (const auto& ending : cases) {
+    open();
+    HiveWriteLock lock(vq::HiveFile(), "SELECT 1");
+    ASSERT_TRUE(lock.take()) << ending.name;
+    StatusRecorder recorder(true);
+    StatusBar = recorder.window();
+    answerBoxes(IDNO);
+    ASSERT_TRUE(click(IDC_PURGE)) << ending.name;
+    ASSERT_TRUE(recorder.waitUntilHeld()) << ending.name;
+    if (ending.stopFirst) {
+      ASSERT_TRUE(click(IDC_STOP)) << ending.name;
+      waitForRunEnd();
+    }
+    ASSERT_TRUE(click(IDC_CLOSE)) << ending.name;
+    EXPECT_EQ(RunThread, nullptr) << ending.name << ": the worker was waited for";
+    EXPECT_EQ(CurrentRequest.entries, nullptr) << ending.name << ": released";
+    EXPECT_EQ(recorder.texts().back(), "Cleaning Completed") << ending.name << ": the run ended";
+    EXPECT_EQ(registeredPaths(), registered) << ending.name << ": the path values stay";
+    DWORD size = 0;
+    EXPECT_TRUE(GetHiveNumber(TestProductKey, "Path List Size", &size)) << ending.name;
+    EXPECT_EQ(size, 4u) << ending.name;
+    EXPECT_EQ(treeOfD().size(), 25u) << ending.name << ": nothing deleted after the stop";
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  // With the hive free, a run unregisters every folder it leaves empty.
+  open();
+  StatusRecorder recorder(false);
+  StatusBar = recorder.window();
+  purge(IDNO);
+  EXPECT_EQ(registeredPaths(), (std::vector<std::string>{}));
 }
 
 // On Windows the bars are windows of the UI thread, and the worker's updates are messages sent to it. Here the

@@ -1,8 +1,10 @@
 // The registry calls (advapi32) over the prefix's hive: key handles, access rights and the Win32 buffer rules.
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
 #include "registry_path.h"
+#include "registry_seam.h"
 #include "registry_store.h"
 #include "win_registry.h"
 
@@ -23,6 +25,13 @@ std::unordered_map<uintptr_t, OpenKey> OpenKeys;
 uintptr_t NextHandle = 0x10000;
 
 constexpr REGSAM WriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+
+std::atomic<vq::RegistryWriteHook> WriteHook{nullptr};
+
+// Calls the test seam before a write opens the hive.
+void BeforeWrite() {
+  if (vq::RegistryWriteHook hook = WriteHook.load()) hook();
+}
 
 HKEY AddHandle(OpenKey key) {
   std::lock_guard<std::mutex> hold(OpenKeysLock);
@@ -98,6 +107,8 @@ LONG CopyData(const vq::HiveValue& value, LPDWORD type, LPBYTE data, LPDWORD siz
 
 }  // namespace
 
+void vq::SetRegistryWriteHook(RegistryWriteHook hook) { WriteHook = hook; }
+
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
@@ -123,6 +134,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
   if (error != ERROR_FILE_NOT_FOUND) return error;
   std::vector<std::string> names;
   SplitSubKey(subKey, &names);
+  BeforeWrite();
   HiveSession session;
   int64_t id;
   bool created;
@@ -196,6 +208,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
 
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
   if (!data && dataSize > 0) return ERROR_INVALID_PARAMETER;
+  BeforeWrite();
   HiveSession session;
   int64_t id;
   std::string_view bytes(reinterpret_cast<const char*>(data), data ? dataSize : 0);
@@ -205,6 +218,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
+  BeforeWrite();
   HiveSession session;
   int64_t id;
   if (LONG error = BeginOnKey(key, KEY_SET_VALUE, HiveAccess::Write, session, &id)) return error;
@@ -214,6 +228,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
   if (!subKey) return ERROR_INVALID_PARAMETER;
+  BeforeWrite();
   HiveSession session;
   int64_t id;
   if (LONG error = BeginOnSubKey(key, subKey, HiveAccess::Write, session, &id)) return error;

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "file_time.h"
@@ -22,8 +24,23 @@ namespace {
 // The marks by which a hive file is told from any other SQLite file: application id "VQHV", schema 1.
 constexpr int HiveApplicationId = 0x56514856;
 constexpr int HiveSchemaVersion = 1;
-// How long a call waits for another process's transaction before it gives up.
-constexpr int BusyTimeoutMs = 10000;
+// The hive keeps a write-ahead log beside it (hklm.hive-wal and hklm.hive-shm, kept after the last
+// connection closes so that a user who may only read the hive can still open it). Readers then never wait
+// for a writer: they see the last committed state. Only writers wait for each other, and for about a
+// second at most, after which the write fails like any failed registry write.
+constexpr int WriteWaitMs = 1000;
+
+// When a write last gave up on a busy hive (milliseconds of the steady clock). For one wait's length after
+// that, writes try the hive once and fail at once if it is still busy: a run's remaining writes, and a
+// Close waiting for the run, then wait about a second in all rather than a second each.
+std::atomic<int64_t> WriteGaveUpAt{INT64_MIN / 2};
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int WriteWait() { return SteadyMs() - WriteGaveUpAt.load() < WriteWaitMs ? 0 : WriteWaitMs; }
 
 // Keys form a tree by parent; `fold` is the name as compared (FoldName), so that one index serves lookups
 // ignoring case and the enumeration order. Values keep their creation order in their ids.
@@ -140,7 +157,8 @@ LONG CreateHive(const std::string& folder, const std::string& hive) {
   sqlite3* db = nullptr;
   int result = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (result == SQLITE_OK) {
-    std::string script = std::string("BEGIN;") + HiveSchema +
+    // The log mode is kept in the file, so the hive has it from its first use.
+    std::string script = std::string("PRAGMA journal_mode = WAL;BEGIN;") + HiveSchema +
                          "INSERT INTO hkey(id, parent, name, fold, written) VALUES(1, NULL, x'', x''," +
                          std::to_string(Now()) + ");COMMIT;";
     result = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
@@ -177,6 +195,13 @@ HiveSession::~HiveSession() {
 
 LONG HiveSession::fail(int sqliteResult) { return ErrorFromSqlite(sqliteResult, db_); }
 
+LONG HiveSession::checkMarks() {
+  Statement marks(db_, "SELECT application_id, user_version FROM pragma_application_id, pragma_user_version");
+  int result = marks.step();
+  if (result != SQLITE_ROW) return fail(result);
+  return marks.number(0) == HiveApplicationId && marks.number(1) == HiveSchemaVersion ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
 LONG HiveSession::open(HiveAccess access) {
   std::string folder = PrefixFolder();
   std::string hive = HiveFile();
@@ -185,18 +210,30 @@ LONG HiveSession::open(HiveAccess access) {
     if (LONG error = CreateHive(folder, hive)) return error;
   }
   if (LONG error = access == HiveAccess::Read ? CheckHiveFile(hive) : CheckHiveWritable()) return error;
-  // Read-write even for reading, so that a hot journal left by a killed writer is rolled back; SQLite
-  // falls back to read-only where the user may not write.
+  // Read-write even for reading, so that a killed writer's leftovers are cleaned up; SQLite falls back to
+  // read-only where the user may not write.
   int result = sqlite3_open_v2(hive.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
   if (result != SQLITE_OK) return fail(result);
-  sqlite3_busy_timeout(db_, BusyTimeoutMs);
-  result = sqlite3_exec(db_, access == HiveAccess::Read ? "BEGIN" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  // The log stays beside the hive, emptied when the last connection closes, so that it never carries pages
+  // into a file that has since been put in the hive's place.
+  int persist = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  sqlite3_exec(db_, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
+  // A reader is kept waiting only while SQLite rebuilds the log's index after a killed writer, or while an
+  // older hive takes its log: briefly.
+  sqlite3_busy_timeout(db_, access == HiveAccess::Read ? WriteWaitMs : WriteWait());
+  // The marks are checked before anything is written, the log mode included.
+  if (LONG error = checkMarks()) return error;
+  if (access == HiveAccess::Read) {
+    result = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  } else {
+    // A hive made before the log was kept changes over at a write that finds no other process using it.
+    sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    result = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if ((result & 0xff) == SQLITE_BUSY) WriteGaveUpAt = SteadyMs();
+  }
   if (result != SQLITE_OK) return fail(result);
   inTransaction_ = true;
-  Statement marks(db_, "SELECT application_id, user_version FROM pragma_application_id, pragma_user_version");
-  result = marks.step();
-  if (result != SQLITE_ROW) return fail(result);
-  if (marks.number(0) != HiveApplicationId || marks.number(1) != HiveSchemaVersion) return ERROR_BADDB;
   if (access != HiveAccess::Read) {
     // Writing into a damaged file could spread the damage: check it first (cheap for a hive's size).
     Statement check(db_, "PRAGMA quick_check");

@@ -49,7 +49,9 @@ enum class HiveAccess {
 LONG CheckHiveWritable();
 
 // One connection to the hive file with one transaction open on it. Nothing is kept unless commit()
-// succeeds: the destructor rolls back. Every call answers a Win32 error number. The file must carry the
+// succeeds: the destructor rolls back. Every call answers a Win32 error number. Reading never waits for
+// another process's write; opening for writing waits about a second at most for another writer and then
+// fails with ERROR_BUSY. The file must carry the
 // hive's marks (SQLite application id and schema version); a foreign SQLite file or any other file is
 // ERROR_BADDB, a damaged one ERROR_REGISTRY_CORRUPT, and neither is ever written to.
 class HiveSession {
@@ -91,6 +93,7 @@ class HiveSession {
 
  private:
   LONG fail(int sqliteResult);
+  LONG checkMarks();
   LONG touch(int64_t key);
 
   sqlite3* db_ = nullptr;

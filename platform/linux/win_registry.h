@@ -2,7 +2,9 @@
 //
 // HKEY_LOCAL_MACHINE is the SQLite hive file of the prefix (vq::HiveFile()); the other predefined roots
 // are not kept and answer ERROR_INVALID_HANDLE. Every call is one transaction of its own, so several
-// threads and processes may use the hive at once. Calls covered and what they support:
+// threads and processes may use the hive at once. A call that reads never waits for another process's
+// write; a call that writes waits about a second at most for one and then fails with ERROR_BUSY, changing
+// nothing (within a second of such a failure, further writes do not wait). Calls covered and what they support:
 //   RegOpenKeyExA     a path of subkey names below the key ("" or null: the key itself; one trailing
 //                     backslash ignored, an empty name ERROR_BAD_PATHNAME); names compared ignoring ASCII
 //                     case; ERROR_FILE_NOT_FOUND for an absent key or a missing prefix or hive; an access

@@ -130,6 +130,12 @@ TEST_F(ConfigurationTest, RemovePathValueDeletesTheMatchIgnoringCaseAndLowersThe
 
   EXPECT_FALSE(RemovePathValue("D:\\Data")) << "nothing left to match";
   EXPECT_EQ(pathListSize(), 1u);
+
+  // A count left too high (a run killed between its writes) is replaced by the number of values that remain.
+  SetHiveText(TestProductKey, "Path #3", "D:\\Third");
+  SetHiveNumber(TestProductKey, "Path List Size", 7);
+  ASSERT_TRUE(RemovePathValue("D:\\Third"));
+  EXPECT_EQ(pathListSize(), 1u) << "counted, not lowered";
 }
 
 }  // namespace
