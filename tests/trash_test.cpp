@@ -198,7 +198,10 @@ int StopAtStep = -1;
 
 // A trashing killed after each of its steps leaves either the file in place and no record the Trash tools read,
 // or the whole entry; what it leaves behind is removed by the next trashing into that Trash once it is old.
+// Records are written as unnamed files, and as on file systems without them, under a temporary name.
 TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
+  for (bool unnamed : {true, false}) {
+  vq::UnnamedRecords = unnamed;
   struct Case {
     const char* name;
     vq::TrashingStep step;
@@ -210,9 +213,9 @@ TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
       {"killed once the file moved", vq::FileMoved, true, true},
   };
   for (const Case& c : cases) {
-    const std::string home = root() + "/home-" + std::to_string(c.step);
+    const std::string home = root() + "/home-" + std::to_string(c.step) + (unnamed ? "-unnamed" : "-temporary");
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    const std::string folder = "Killed" + std::to_string(c.step);
+    const std::string folder = "Killed" + std::to_string(c.step) + (unnamed ? "-unnamed" : "-temporary");
     writeFile(onDriveD(folder + "/victim.dat"), "victim");
     StopAtStep = c.step;
     const pid_t child = fork();
@@ -245,8 +248,10 @@ TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
     for (const auto& entry : fs::directory_iterator(home + "/Trash/info")) records.insert(entry.path().filename());
     std::set<std::string> expected = {"next.dat.trashinfo"};
     if (c.trashed) expected.insert("victim.dat.trashinfo");
-    EXPECT_EQ(records, expected) << c.name;
+    EXPECT_EQ(records, expected) << c.name << (unnamed ? ", unnamed records" : ", temporary names");
   }
+  }
+  vq::UnnamedRecords = true;
 }
 
 // A run that trashed to another volume's Trash leaves nothing open there: the volume can be unmounted after it.

@@ -74,8 +74,8 @@ bool MakeFolders(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Records are written under a temporary name that no Trash tool reads (they read only names ending with
-// ".trashinfo"), and get their final name whole, before the file moves.
+// Where a file system has no unnamed files, records are written under a temporary name that no Trash tool reads
+// (they read only names ending with ".trashinfo"), and get their final name whole, before the file moves.
 constexpr std::string_view TemporaryRecordPrefix = ".vqclean-record-";
 // A temporary record, or a record whose file never arrived, this much older than now was left by a trashing
 // that was killed.
@@ -227,21 +227,53 @@ std::string TrashInfo(const std::string& path) {
   return "[Trash Info]\nPath=" + PercentEncoded(path) + "\nDeletionDate=" + date + "\n";
 }
 
-// Writes `text` whole into a new temporary record of `trash`; its name goes into `temporaryName`.
-bool WriteTemporaryRecord(const TrashFolder& trash, const std::string& text, std::string* temporaryName) {
+// A record written whole and not yet named in info/: an unnamed file (O_TMPFILE), which goes with the process
+// if it is killed; or, on a file system without unnamed files, a file under a temporary name.
+struct PendingRecord {
+  int fd = -1;
+  std::string temporary;
+};
+
+bool WriteWhole(int fd, const std::string& text) {
+  return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) || (errno = EIO, false);
+}
+
+// Writes `text` into a new pending record of `trash`.
+bool WritePendingRecord(const TrashFolder& trash, const std::string& text, PendingRecord* pending) {
+  if (UnnamedRecords) {
+    pending->fd = openat(trash.info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (pending->fd >= 0) {
+      if (WriteWhole(pending->fd, text)) return true;
+      const int error = errno;
+      close(pending->fd);
+      pending->fd = -1;
+      errno = error;
+      return false;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  }
   static unsigned counter = 0;
   for (;;) {
-    *temporaryName = std::string(TemporaryRecordPrefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    const int fd = openat(trash.info, temporaryName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    pending->temporary = std::string(TemporaryRecordPrefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    const int fd = openat(trash.info, pending->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return false;
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool written = WriteWhole(fd, text);
     const int error = errno;
     if (close(fd) == 0 && written) return true;
-    unlinkat(trash.info, temporaryName->c_str(), 0);
+    unlinkat(trash.info, pending->temporary.c_str(), 0);
     errno = written ? EIO : error;
     return false;
   }
+}
+
+// Forgets a pending record that was not named.
+void DropPendingRecord(const TrashFolder& trash, PendingRecord* pending) {
+  const int error = errno;
+  if (pending->fd >= 0) close(pending->fd);
+  if (!pending->temporary.empty()) unlinkat(trash.info, pending->temporary.c_str(), 0);
+  *pending = PendingRecord{};
+  errno = error;
 }
 
 // Renames the entry `from` of the folder `folder` to `to` without replacing anything there: false with EEXIST
@@ -256,6 +288,27 @@ bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolde
     return false;
   }
   return renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+}
+
+// True when the open folder `fd` has been removed.
+bool Vanished(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_nlink == 0;
+}
+
+// Gives the pending record the name `record` in info/, whole at once and without replacing anything there:
+// false with EEXIST when the name is taken. A named record is pending no more.
+bool NameRecord(const TrashFolder& trash, PendingRecord* pending, const std::string& record) {
+  bool named;
+  if (pending->fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(pending->fd);
+    named = linkat(AT_FDCWD, self.c_str(), trash.info, record.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  } else {
+    named = RenameWithoutReplacing(trash.info, pending->temporary, trash.info, record);
+    if (named) pending->temporary.clear();
+  }
+  if (named) DropPendingRecord(trash, pending);
+  return named;
 }
 
 // The name a trashed entry gets in files/ before any clash suffix: its own, or for a name too long to take
@@ -295,17 +348,20 @@ Outcome TrashEntry(const Folder& folder, const std::string& name, TrashFolder* v
   if (!trash) return Outcome::Failed;
   std::string original = (absolute == "/" ? "" : absolute) + "/" + name;
   if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
-  std::string temporary;
-  if (!WriteTemporaryRecord(*trash, TrashInfo(original), &temporary))
-    return errno == ENOENT ? Outcome::TrashMissing : Outcome::Failed;
-  TrashStep(RecordWritten);
+  const std::string text = TrashInfo(original);
   // The entry's own name first, then name.2, name.3, ... (continuing after the last clash of that name).
   const std::string base = TrashedBaseName(name);
+  PendingRecord pending;
   Outcome outcome = Outcome::Failed;
   for (unsigned suffix = 1;;) {
+    if (pending.fd < 0 && pending.temporary.empty()) {
+      if (!WritePendingRecord(*trash, text, &pending))
+        return errno == ENOENT || Vanished(trash->info) ? Outcome::TrashMissing : Outcome::Failed;
+      TrashStep(RecordWritten);
+    }
     const std::string trashed = suffix == 1 ? base : base + "." + std::to_string(suffix);
     const std::string record = trashed + std::string(RecordSuffix);
-    if (RenameWithoutReplacing(trash->info, temporary, trash->info, record)) {
+    if (NameRecord(*trash, &pending, record)) {
       TrashStep(RecordPublished);
       if (RenameWithoutReplacing(folder.fd, name, trash->files, trashed)) {
         TrashStep(FileMoved);
@@ -313,16 +369,14 @@ Outcome TrashEntry(const Folder& folder, const std::string& name, TrashFolder* v
         return Outcome::Trashed;
       }
       const int error = errno;
-      // The record goes back to its temporary name, for the next name or to be removed.
-      if (renameat(trash->info, record.c_str(), trash->info, temporary.c_str()) != 0) unlinkat(trash->info, record.c_str(), 0);
+      unlinkat(trash->info, record.c_str(), 0);  // the file did not move: its record goes
       errno = error;
       if (error == ENOENT) {
         struct stat st;
-        outcome = fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? Outcome::TrashMissing
-                                                                                 : Outcome::SourceMissing;
-        break;
+        return fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? Outcome::TrashMissing
+                                                                               : Outcome::SourceMissing;
       }
-      if (error != EEXIST) break;
+      if (error != EEXIST) return Outcome::Failed;
     } else if (errno != EEXIST) {
       outcome = errno == ENOENT ? Outcome::TrashMissing : Outcome::Failed;
       break;
@@ -331,16 +385,14 @@ Outcome TrashEntry(const Folder& folder, const std::string& name, TrashFolder* v
     auto last = LastSuffix.find(base);
     suffix = (suffix == 1 && last != LastSuffix.end()) ? last->second + 1 : suffix + 1;
   }
-  const int error = errno;
-  unlinkat(trash->info, temporary.c_str(), 0);
-  errno = error;
+  DropPendingRecord(*trash, &pending);
   return outcome;
 }
 
 }  // namespace
 
 // Files, links and folders move whole with one rename into files/ after their .trashinfo is in place (written
-// under a temporary name, then renamed). On a name clash the trashed name gets a suffix (name.2, name.3, ...);
+// unnamed, then named at once). On a name clash the trashed name gets a suffix (name.2, name.3, ...);
 // a name too long for its record is shortened in files/ and info/. When the home trash cannot be opened or
 // created, nothing is trashed.
 bool MoveToTrash(const char* windowsPath) {
@@ -380,5 +432,6 @@ bool MoveToTrash(const char* windowsPath) {
 }
 
 void (*TrashStep)(TrashingStep step) = [](TrashingStep) {};
+bool UnnamedRecords = true;
 
 }  // namespace vq
