@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "win_files.h"
 
@@ -12,17 +13,14 @@ namespace {
 bool HasDrive(const char* path) { return isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':'; }
 
 // The components of `rest` split at the separators given, empty ones dropped.
-std::vector<std::string> SplitComponents(const char* rest, bool slashSeparates) {
+std::vector<std::string> SplitComponents(std::string_view rest, bool slashSeparates) {
+  const char* separators = slashSeparates ? "\\/" : "\\";
   std::vector<std::string> parts;
-  std::string part;
-  for (const char* p = rest;; ++p) {
-    if (*p == '\0' || *p == '\\' || (slashSeparates && *p == '/')) {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-      if (*p == '\0') break;
-    } else {
-      part += *p;
-    }
+  for (size_t start = 0; start < rest.size();) {
+    size_t end = rest.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > start) parts.emplace_back(rest.substr(start, end - start));
+    start = end + 1;
   }
   return parts;
 }
