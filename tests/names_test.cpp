@@ -189,7 +189,7 @@ TEST_F(NamesTest, AFolderPassedThroughIsReadAgainOnceItChanged) {
   sleep(3);  // unchanged for long enough that its names may be kept
   EXPECT_EQ(GetFileAttributesA("D:\\Old\\Sub\\f.dat"), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
   makeFolder(onDriveD("OLD"));
-  EXPECT_EQ(GetFileAttributesA("D:\\OLD"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);  // the thread's folder is now D:\ 
+  EXPECT_EQ(GetFileAttributesA("D:\\OLD"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);  // the thread now holds the root folder
   SetLastError(0);
   EXPECT_EQ(GetFileAttributesA("D:\\Old\\Sub\\f.dat"), INVALID_FILE_ATTRIBUTES) << "every spelling reaches OLD now";
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);

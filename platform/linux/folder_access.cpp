@@ -100,23 +100,17 @@ bool Describe(Folder* folder, std::vector<DirectoryEntry>* entries) {
   return true;
 }
 
-std::string Folded(const std::string& text) {
-  std::string folded = text;
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
-}
-
-std::string KeyOf(const WindowsPath& path, size_t count) {
-  std::string key = PrefixFolder();
-  key += '|';
-  key += path.drive;
-  key += ':';
+// Writes into `key` which Windows folder the first `count` components of `path` name: the prefix, the drive and
+// the lower-case components.
+void KeyOf(const WindowsPath& path, size_t count, std::string* key) {
+  key->assign(PrefixFolder());
+  *key += '|';
+  *key += path.drive;
+  *key += ':';
   for (size_t i = 0; i < count; i++) {
-    key += '\\';
-    key += Folded(path.parts[i]);
+    *key += '\\';
+    for (char c : path.parts[i]) *key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  return key;
 }
 
 // Opens the drive's root: the prefix's link for the letter; "z:" without a link is "/".
@@ -180,14 +174,16 @@ bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Fol
     folder = std::make_shared<Folder>();
     folder->fd = fd;
   }
-  folder->key = KeyOf(path, count);
+  KeyOf(path, count, &folder->key);
   CurrentFolder = folder;
   *opened = std::move(folder);
   return true;
 }
 
 bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh, bool* fromCurrent) {
-  WindowsPath path;
+  // Kept between calls: parsing a path and naming its folder then reuse what they allocated.
+  thread_local WindowsPath path;
+  thread_local std::string key;
   if (!ParseWindowsPath(windowsPath, &path) || !CheckComponents(path)) return false;
   if (fromCurrent) *fromCurrent = false;
   if (path.parts.empty()) {
@@ -197,7 +193,8 @@ bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh, boo
   }
   const size_t count = path.parts.size() - 1;
   std::shared_ptr<const Folder> folder = CurrentFolder;
-  const bool current = !afresh && folder && folder->key == KeyOf(path, count);
+  if (folder) KeyOf(path, count, &key);
+  const bool current = !afresh && folder && folder->key == key;
   if (!current && !OpenFolder(path, count, &folder)) return false;
   const std::string* name = LinuxNameIn(*folder, path.parts.back());
   if (!name) {

@@ -2,19 +2,27 @@
 #include "name_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vq {
 namespace {
 
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded)
+void Fold(std::string_view name, std::string* folded) {
+  folded->assign(name);
+  for (char& c : *folded)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
 }
 
-bool IsRefusedCharacter(unsigned char c) { return c < 0x20 || strchr("<>:\"|?*\\/", c) != nullptr; }
+// The characters Win32 refuses in a name: control characters and < > : " | ? * \ /.
+constexpr std::array<bool, 256> RefusedCharacters = [] {
+  std::array<bool, 256> refused{};
+  for (int c = 0; c < 0x20; c++) refused[c] = true;
+  for (unsigned char c : std::string_view("<>:\"|?*\\/")) refused[c] = true;
+  return refused;
+}();
+
+bool IsRefusedCharacter(unsigned char c) { return RefusedCharacters[c]; }
 
 }  // namespace
 
@@ -34,12 +42,16 @@ bool IsComponentAllowed(std::string_view component) {
 
 void NameIndex::Add(std::string_view name) {
   if (name == "." || name == ".." || !IsWin32Name(name)) return;
-  auto [it, added] = byFoldedName_.try_emplace(Folded(name), name);
+  std::string folded;
+  Fold(name, &folded);
+  auto [it, added] = byFoldedName_.try_emplace(std::move(folded), name);
   if (!added && name < std::string_view(it->second)) it->second = name;
 }
 
 const std::string* NameIndex::Find(std::string_view windowsName) const {
-  auto it = byFoldedName_.find(Folded(windowsName));
+  thread_local std::string folded;  // kept: a lookup then needs no allocation
+  Fold(windowsName, &folded);
+  auto it = byFoldedName_.find(folded);
   return it == byFoldedName_.end() ? nullptr : &it->second;
 }
 

@@ -12,17 +12,22 @@ namespace {
 
 bool HasDrive(const char* path) { return isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':'; }
 
-// The components of `rest` split at the separators given, empty ones dropped.
-std::vector<std::string> SplitComponents(std::string_view rest, bool slashSeparates) {
-  const char* separators = slashSeparates ? "\\/" : "\\";
-  std::vector<std::string> parts;
+// Appends the components of `rest` to `parts`, split at the separators given, empty ones dropped; unless
+// verbatim, "." goes and ".." takes the previous component away.
+void AppendComponents(std::string_view rest, bool verbatim, std::vector<std::string>* parts) {
+  const char* separators = verbatim ? "\\" : "\\/";
   for (size_t start = 0; start < rest.size();) {
     size_t end = rest.find_first_of(separators, start);
     if (end == std::string_view::npos) end = rest.size();
-    if (end > start) parts.emplace_back(rest.substr(start, end - start));
+    const std::string_view part = rest.substr(start, end - start);
     start = end + 1;
+    if (part.empty() || (!verbatim && part == ".")) continue;
+    if (!verbatim && part == "..") {
+      if (!parts->empty()) parts->pop_back();
+      continue;
+    }
+    parts->emplace_back(part);
   }
-  return parts;
 }
 
 }  // namespace
@@ -36,7 +41,9 @@ bool ParseWindowsPath(const char* path, WindowsPath* parsed) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  WindowsPath result;
+  // Filled in place: a caller that parses many paths into one record reuses what it allocated.
+  WindowsPath& result = *parsed;
+  result.parts.clear();
   result.verbatim = strncmp(path, "\\\\?\\", 4) == 0;
   const char* start = result.verbatim ? path + 4 : path;
   if (!HasDrive(start) || (result.verbatim && start[2] != '\0' && start[2] != '\\')) {
@@ -46,18 +53,8 @@ bool ParseWindowsPath(const char* path, WindowsPath* parsed) {
   result.drive = static_cast<char>(tolower(static_cast<unsigned char>(start[0])));
   const size_t length = strlen(start);
   result.endsWithSeparator = length > 2 && (start[length - 1] == '\\' || (!result.verbatim && start[length - 1] == '/'));
-  std::vector<std::string> raw = SplitComponents(start + 2, !result.verbatim);
-  if (result.verbatim) {
-    result.parts = std::move(raw);
-  } else {
-    for (std::string& part : raw) {
-      if (part == ".") continue;
-      if (part == "..") {
-        if (!result.parts.empty()) result.parts.pop_back();
-        continue;
-      }
-      result.parts.push_back(std::move(part));
-    }
+  AppendComponents(std::string_view(start + 2, length - 2), result.verbatim, &result.parts);
+  if (!result.verbatim) {
     for (size_t i = 0; i + 1 < result.parts.size(); i++)
       if (result.parts[i].back() == '.') result.parts[i].pop_back();
     if (!result.parts.empty()) {
@@ -69,7 +66,6 @@ bool ParseWindowsPath(const char* path, WindowsPath* parsed) {
       }
     }
   }
-  *parsed = std::move(result);
   return true;
 }
 
