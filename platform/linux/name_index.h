@@ -22,7 +22,6 @@ class NameIndex {
   // Win32 refuses in names, the trailing dots and spaces, and a case twin's first letter that differs from
   // the reachable name.
   std::string Shown(const std::string& name) const;
-  bool Empty() const { return byFoldedName_.empty(); }
 
  private:
   std::unordered_map<std::string, std::string> byFoldedName_;  // lower-case spelling -> reachable name
