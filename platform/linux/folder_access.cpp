@@ -59,7 +59,10 @@ struct KnownNames {
 };
 std::mutex KnownNamesLock;
 std::map<std::pair<uint64_t, uint64_t>, KnownNames> KnownNamesByFolder;  // by device and inode
-constexpr size_t KnownNamesLimit = 256;
+size_t KnownNamesHeld = 0;  // the names of all the folders kept
+// Kept names are for the folders on the way to the ones being worked in: a few, mostly small ones. What the
+// kept names may take is bounded (about 2 MiB), so that a walk through many folders does not keep them all.
+constexpr size_t KnownNamesLimit = 16384;
 constexpr int64_t SettledSeconds = 2;
 
 bool SameTime(const statx_timestamp& a, const statx_timestamp& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -94,8 +97,19 @@ bool Describe(Folder* folder, std::vector<DirectoryEntry>* entries) {
   const int64_t settled = time(nullptr) - SettledSeconds;
   if (info.stx_mtime.tv_sec < settled && info.stx_ctime.tv_sec < settled) {
     std::lock_guard<std::mutex> lock(KnownNamesLock);
-    if (KnownNamesByFolder.size() >= KnownNamesLimit) KnownNamesByFolder.clear();
-    KnownNamesByFolder[id] = KnownNames{info.stx_mtime, info.stx_ctime, names};
+    auto earlier = KnownNamesByFolder.find(id);
+    if (earlier != KnownNamesByFolder.end()) {
+      KnownNamesHeld -= earlier->second.names->Count();
+      KnownNamesByFolder.erase(earlier);
+    }
+    if (KnownNamesHeld + names->Count() > KnownNamesLimit) {
+      KnownNamesByFolder.clear();
+      KnownNamesHeld = 0;
+    }
+    if (names->Count() <= KnownNamesLimit) {
+      KnownNamesByFolder.emplace(id, KnownNames{info.stx_mtime, info.stx_ctime, names});
+      KnownNamesHeld += names->Count();
+    }
   }
   return true;
 }

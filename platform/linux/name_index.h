@@ -22,6 +22,8 @@ class NameIndex {
   // Win32 refuses in names, the trailing dots and spaces, and a case twin's first letter that differs from
   // the reachable name.
   std::string Shown(const std::string& name) const;
+  // How many reachable names the folder holds.
+  size_t Count() const { return byFoldedName_.size(); }
 
  private:
   std::unordered_map<std::string, std::string> byFoldedName_;  // lower-case spelling -> reachable name
