@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common_controls.h"
 #include "message_queue.h"
 #include "window_model.h"
 

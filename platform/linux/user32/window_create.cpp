@@ -18,18 +18,6 @@ std::vector<RegisteredClass>& Classes() {
   return classes;
 }
 
-struct ControlClass {
-  const char* name;
-  vq::Kind kind;
-};
-
-const ControlClass ControlClasses[] = {
-    {"Button", vq::Kind::Button},           {"Edit", vq::Kind::Edit},
-    {"Static", vq::Kind::Static},           {"ComboBox", vq::Kind::ComboBox},
-    {WC_LISTVIEWA, vq::Kind::ListView},     {PROGRESS_CLASSA, vq::Kind::Progress},
-    {STATUSCLASSNAMEA, vq::Kind::StatusBar}, {UPDOWN_CLASSA, vq::Kind::UpDown},
-};
-
 RegisteredClass* FindClassLocked(LPCSTR name) {
   for (RegisteredClass& registered : Classes())
     if (strcasecmp(registered.name.c_str(), name) == 0) return &registered;
@@ -66,6 +54,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     auto made = std::make_unique<vq::Window>();
     const RegisteredClass* registered = className ? FindClassLocked(className) : nullptr;
+    const vq::ControlClass* control = registered ? nullptr : vq::FindControlClassLocked(className);
     if (registered) {
       made->kind = vq::Kind::Frame;
       made->className = registered->name;
@@ -73,15 +62,13 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       made->icon = registered->fields.hIcon;
       made->background = registered->fields.hbrBackground;
     } else {
-      const ControlClass* control = nullptr;
-      for (const ControlClass& known : ControlClasses)
-        if (className && strcasecmp(known.name, className) == 0) control = &known;
       if (!control) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
       }
       made->kind = control->kind;
       made->className = control->name;
+      made->answer = control->answer;
     }
     made->text = windowName ? windowName : "";
     made->style = style;
@@ -89,14 +76,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     made->parent = parent;
     made->id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<intptr_t>(menu)) : 0;
     made->rect = RECT{x, y, x + width, y + height};
-    if (made->kind == vq::Kind::ComboBox && (style & 0x3) != CBS_SIMPLE) {
-      made->dropHeight = height;
-      made->rect.bottom = y + vq::ComboClosedHeight;
-    }
-    if (made->kind == vq::Kind::UpDown) {
-      made->low = 100;  // the up-down control's default range runs from 100 down to 0
-      made->high = 0;
-    }
+    if (control && control->prepare) control->prepare(*made);
     procedure = made->kind == vq::Kind::Frame;
     window = vq::AddWindowLocked(std::move(made))->handle;
   }
@@ -153,35 +133,4 @@ BOOL DestroyWindow(HWND window) {
   std::lock_guard<std::mutex> lock(vq::ModelLock());
   vq::RemoveWindowLocked(window);
   return TRUE;
-}
-
-HWND CreateUpDownControl(DWORD style, int x, int y, int width, int height, HWND parent, int id, HINSTANCE instance,
-                         HWND buddy, int upper, int lower, int position) {
-  HWND upDown = CreateWindowExA(0, UPDOWN_CLASSA, "", style, x, y, width, height, parent,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), instance, nullptr);
-  if (!upDown) return nullptr;
-  vq::Notifications notifications;
-  {
-    std::lock_guard<std::mutex> lock(vq::ModelLock());
-    vq::Window* control = vq::FindWindowLocked(upDown);
-    control->low = lower;
-    control->high = upper;
-    vq::Window* partner = vq::FindWindowLocked(buddy);
-    control->buddy = partner ? buddy : nullptr;
-    // Aligned to its buddy, the control takes the buddy's height and the right (or left) end of its width.
-    if (partner && (style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) {
-      RECT& room = partner->rect;
-      if (style & UDS_ALIGNRIGHT) {
-        room.right -= vq::UpDownWidth;
-        control->rect = RECT{room.right, room.top, room.right + vq::UpDownWidth, room.bottom};
-      } else {
-        room.left += vq::UpDownWidth;
-        control->rect = RECT{room.left - vq::UpDownWidth, room.top, room.left, room.bottom};
-      }
-      vq::TouchLocked(*partner);
-    }
-    vq::SetUpDownPositionLocked(*control, position, notifications);
-  }
-  vq::Deliver(notifications);
-  return upDown;
 }

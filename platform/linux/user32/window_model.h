@@ -18,6 +18,13 @@ namespace vq {
 // What answers a window's messages: a procedure (registered class or dialog), or the model itself (controls).
 enum class Kind { Frame, Dialog, Button, Edit, Static, ComboBox, ListView, Progress, StatusBar, UpDown };
 
+struct Window;
+struct Notification;
+using Notifications = std::vector<Notification>;
+// Answers a message to a control of one class (lock held).
+using ControlAnswer = LRESULT (*)(Window& control, UINT message, WPARAM wParam, LPARAM lParam,
+                                  Notifications& notifications);
+
 struct ListRow {
   std::string text;
   UINT state = 0;  // LVIS_* bits, with the state image index in bits 12-15
@@ -42,6 +49,7 @@ struct Window {
   std::thread::id thread;  // the thread that created it; its procedure runs only there
   WNDPROC windowProc = nullptr;
   DLGPROC dialogProc = nullptr;
+  ControlAnswer answer = nullptr;  // controls: their class's messages
   HICON icon = nullptr;         // the class icon of a registered-class window
   HBRUSH background = nullptr;  // the class background brush (COLOR_* + 1)
   uint64_t revision = 0;        // model revision of its last visible change
@@ -77,7 +85,20 @@ struct Notification {
   bool carriesListView = false;  // lParam is &listView
   NMLISTVIEW listView{};
 };
-using Notifications = std::vector<Notification>;
+
+// A class of control that the model answers: its name for CreateWindowExA, its kind, its messages, and what a
+// new control of the class starts with (or null).
+struct ControlClass {
+  const char* name;
+  Kind kind;
+  ControlAnswer answer;
+  void (*prepare)(Window& made);
+};
+// Makes a control class known to CreateWindowExA. The standard controls are known from the start; the common
+// controls' library registers its classes when the program loads it, as on Windows.
+void RegisterControlClass(const ControlClass& control);
+// The control class of a name, compared without case, or null (lock held).
+const ControlClass* FindControlClassLocked(LPCSTR name);
 
 // The one lock over every window record.
 std::mutex& ModelLock();
@@ -106,14 +127,13 @@ void Deliver(Notifications& notifications);
 // Handles a message to a control that the model answers itself (lock held).
 LRESULT HandleControlMessageLocked(Window& control, UINT message, WPARAM wParam, LPARAM lParam,
                                    Notifications& notifications);
+// The messages every control takes: its text and WM_SETREDRAW (lock held).
+LRESULT AnswerTextMessageLocked(Window& control, UINT message, WPARAM wParam, LPARAM lParam,
+                                Notifications& notifications);
 // Sets a control's text and queues the notification Windows sends for it (lock held).
 void SetControlTextLocked(Window& control, const std::string& text, Notifications& notifications);
-// Changes a list row's state bits under a mask and queues LVN_ITEMCHANGED when it changed (lock held).
-void ChangeRowStateLocked(Window& list, int row, UINT state, UINT mask, Notifications& notifications);
-// Reads the up-down position from its buddy's text; false when that text is not a number in range (lock held).
-bool ReadBuddyPositionLocked(Window& upDown);
-// Sets the up-down position, clamped to its range, and its buddy's text (lock held).
-void SetUpDownPositionLocked(Window& upDown, int position, Notifications& notifications);
+// value limited to the range from low to high, whichever of the two is larger.
+int Clamp(int value, int low, int high);
 // Copies text into a caller's buffer of size bytes, truncated and terminated; returns the characters copied.
 int CopyText(const std::string& text, LPSTR buffer, int size);
 // A person's click on a button: auto check boxes toggle, an auto radio button takes the check from its
