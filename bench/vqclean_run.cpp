@@ -38,7 +38,7 @@
 #include "config/request.h"
 #include "engine/run.h"
 #include "resources/resource.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "ui/main_window.h"
 #include "view.h"
 

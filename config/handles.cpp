@@ -1,5 +1,5 @@
 // The process-wide window handles and instance.
-#include "ui/handles.h"
+#include "config/handles.h"
 
 HWND MainWindow = nullptr;
 HWND StatusBar = nullptr;

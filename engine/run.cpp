@@ -5,7 +5,7 @@
 #include "config/text_copy.h"
 #include "engine/join_path.h"
 #include "engine/walk.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "ui/option_states.h"
 
 HANDLE RunThread = nullptr;

@@ -5,7 +5,7 @@
 #include "config/request.h"
 #include "support/hive_fixture.h"
 #include "support/panel_fixture.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "ui/main_window.h"
 #include "window_metrics.h"
 #include "window_model.h"

@@ -6,7 +6,7 @@
 #include "config/request.h"
 #include "resources/resource.h"
 #include "support/panel_fixture.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "ui/option_states.h"
 
 namespace {

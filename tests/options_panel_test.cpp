@@ -10,7 +10,7 @@
 #include "engine/run.h"
 #include "resources/resource.h"
 #include "support/panel_fixture.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "ui/main_window.h"
 #include "ui/options_panel.h"
 

@@ -3,7 +3,7 @@
 // exit code 1. Every wait is bounded and the program is killed when a step fails.
 #include "resources/resource.h"
 #include "support/display_fixture.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "support/hive_lock.h"
 #include "support/panel_fixture.h"
 #include "support/status_recorder.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 
 // The snapshot test asks for more memory than exists: the sanitizers' allocators then return null, as malloc does.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }

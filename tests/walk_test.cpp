@@ -17,7 +17,7 @@
 #include "support/other_user.h"
 #include "support/sandbox.h"
 #include "support/walk_bars.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include "automation.h"
 #include "resources/resource.h"
 #include "support/panel_fixture.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "window_dump.h"
 
 namespace {

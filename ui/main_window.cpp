@@ -4,7 +4,7 @@
 #include "config/configuration.h"
 #include "engine/run.h"
 #include "resources/resource.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "ui/options_panel.h"
 
 static char ClassName[50];

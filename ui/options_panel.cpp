@@ -3,7 +3,7 @@
 
 #include "config/request.h"
 #include "resources/resource.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "ui/main_window.h"
 #include "ui/option_states.h"
 #include "ui/panel_commands.h"

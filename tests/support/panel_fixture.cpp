@@ -7,7 +7,7 @@
 #include "engine/run.h"
 #include "support/data_file.h"
 #include "support/hive_fixture.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "resources/resource.h"
 #include "ui/main_window.h"
 

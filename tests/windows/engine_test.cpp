@@ -13,7 +13,7 @@
 #include "support/data_stamps.h"
 #include "support/hive_fixture.h"
 #include "support/walk_bars.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 
 namespace fs = std::filesystem;
 

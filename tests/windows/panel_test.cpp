@@ -9,7 +9,7 @@
 #include "resources/resource.h"
 #include "scratch.h"
 #include "support/hive_fixture.h"
-#include "ui/handles.h"
+#include "config/handles.h"
 #include "ui/main_window.h"
 
 namespace {
