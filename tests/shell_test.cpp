@@ -78,29 +78,13 @@ TEST(ShellPathTest, PathMakePrettyLowersOnlyNamesWithoutLowerCase) {
   }
 }
 
-TEST_F(ShellTest, RemoveDirectoryRemovesOnlyEmptyFolders) {
-  makeFolder(onDriveD("Data\\Empty"));
-  writeFile(onDriveD("Data\\Full\\keep.dat"), "x");
+// Beyond the conformance tests: a link to a folder is not a folder; it stays, with its target.
+TEST_F(ShellTest, RemoveDirectoryLeavesALinkToAFolder) {
   makeFolder(root() + "/outside");
+  makeFolder(onDriveD("Data"));
   fs::create_directory_symlink(root() + "/outside", onDriveD("Data\\Link"));
-
-  EXPECT_TRUE(RemoveDirectoryA("D:\\data\\EMPTY"));
-  EXPECT_FALSE(exists(onDriveD("Data\\Empty")));
-
-  struct Case {
-    const char* path;
-    DWORD error;
-  } cases[] = {
-      {"D:\\Data\\Full", ERROR_DIR_NOT_EMPTY},
-      {"D:\\Data\\Link", ERROR_PATH_NOT_FOUND},
-      {"D:\\Data\\Full\\keep.dat", ERROR_PATH_NOT_FOUND},
-      {"D:\\Data\\Missing", ERROR_FILE_NOT_FOUND},
-  };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(RemoveDirectoryA(c.path)) << c.path;
-    EXPECT_EQ(GetLastError(), c.error) << c.path;
-  }
-  EXPECT_TRUE(exists(onDriveD("Data\\Full\\keep.dat")));
+  EXPECT_FALSE(RemoveDirectoryA("D:\\Data\\Link"));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
   EXPECT_TRUE(exists(onDriveD("Data\\Link")));
   EXPECT_TRUE(exists(root() + "/outside"));
 }
