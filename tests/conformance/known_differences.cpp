@@ -31,6 +31,12 @@ const char* const WineUnterminated =
     "Wine's RegQueryValueExA adds a terminator to a string value stored without one and counts it in the size, "
     "so the stored size no longer fits; Windows gives the bytes as stored";
 
+const char* const WineFebruary1900 =
+    "Wine's SystemTimeToFileTime takes February 29 of 1900, a century year that was no leap year";
+const char* const WineYear30828 =
+    "Wine's SystemTimeToFileTime takes the year 30828 (up to the end of the FILETIME range); Windows takes years "
+    "1601 to 30827";
+
 const KnownDifference List[] = {
     {"Wine", "kernel32_files_test", "kinds: count", WineLinks},
     {"Wine", "kernel32_files_test", "kind linktofile: listed", WineLinks},
@@ -55,6 +61,10 @@ const KnownDifference List[] = {
     {"Wine", "kernel32_paths_test", "unmapped drive: error",
      "Wine answers ERROR_FILE_NOT_FOUND (2) for a path on a drive letter it does not map; Windows "
      "ERROR_PATH_NOT_FOUND (3)"},
+    {"Wine", "kernel32_time_test", "February 29 of 1900: refused", WineFebruary1900},
+    {"Wine", "kernel32_time_test", "February 29 of 1900: error", WineFebruary1900},
+    {"Wine", "kernel32_time_test", "year 30828: refused", WineYear30828},
+    {"Wine", "kernel32_time_test", "year 30828: error", WineYear30828},
     {"Wine", "advapi32_test", "subkey order: by name in upper case",
      "Wine's registry orders subkey names compared in lower case, so \"_\" sorts before the letters; Windows "
      "compares them in upper case"},
