@@ -37,6 +37,12 @@ const char* const WineYear30828 =
     "Wine's SystemTimeToFileTime takes the year 30828 (up to the end of the FILETIME range); Windows takes years "
     "1601 to 30827";
 
+const char* const WineBackslash =
+    "Wine's PathAddBackslashA appends to a path of 259 characters, making one of MAX_PATH characters that no "
+    "MAX_PATH buffer holds; Windows returns NULL";
+const char* const WinePretty =
+    "Wine's PathMakePrettyA keeps the first letter in capitals (\"Readme.txt\"); Windows lowers the whole path";
+
 const KnownDifference List[] = {
     {"Wine", "kernel32_files_test", "kinds: count", WineLinks},
     {"Wine", "kernel32_files_test", "kind linktofile: listed", WineLinks},
@@ -65,6 +71,13 @@ const KnownDifference List[] = {
     {"Wine", "kernel32_time_test", "February 29 of 1900: error", WineFebruary1900},
     {"Wine", "kernel32_time_test", "year 30828: refused", WineYear30828},
     {"Wine", "kernel32_time_test", "year 30828: error", WineYear30828},
+    {"Wine", "shell32_test", "259 characters: no room: NULL", WineBackslash},
+    {"Wine", "shell32_test", "259 characters: no room: left alone", WineBackslash},
+    {"Wine", "shell32_test", "PathMakePrettyA \"README.TXT\": path", WinePretty},
+    {"Wine", "shell32_test", "PathMakePrettyA \"FILE1.DAT\": path", WinePretty},
+    {"Wine", "shell32_test", "PathMakePrettyA \"D:\\DATA\\WORK\": path", WinePretty},
+    {"Wine", "shell32_test", "PathMakePrettyA \"\": result",
+     "Wine's PathMakePrettyA answers TRUE for an empty path, which it did not convert"},
     {"Wine", "advapi32_test", "subkey order: by name in upper case",
      "Wine's registry orders subkey names compared in lower case, so \"_\" sorts before the letters; Windows "
      "compares them in upper case"},
