@@ -43,6 +43,15 @@ const char* const WineBackslash =
 const char* const WinePretty =
     "Wine's PathMakePrettyA keeps the first letter in capitals (\"Readme.txt\"); Windows lowers the whole path";
 
+const char* const WineStep =
+    "Wine's PBM_STEPIT wraps a position past the high limit by what it overshot (0..3 goes 3, 1, 2); Windows "
+    "starts over from the beginning (3, 0, 1), and the later positions follow from that";
+const char* const WineUnsignedMinus =
+    "Wine's GetDlgItemInt takes a minus sign in an unsigned read and answers the negative number as unsigned; "
+    "Windows stops at the sign, a character that is no digit, and translates nothing";
+const char* const WineIntMin =
+    "Wine's GetDlgItemInt refuses -2147483648 in a signed read; Windows takes every value from INT_MIN to INT_MAX";
+
 const KnownDifference List[] = {
     {"Wine", "kernel32_files_test", "kinds: count", WineLinks},
     {"Wine", "kernel32_files_test", "kind linktofile: listed", WineLinks},
@@ -78,6 +87,18 @@ const KnownDifference List[] = {
     {"Wine", "shell32_test", "PathMakePrettyA \"D:\\DATA\\WORK\": path", WinePretty},
     {"Wine", "shell32_test", "PathMakePrettyA \"\": result",
      "Wine's PathMakePrettyA answers TRUE for an empty path, which it did not convert"},
+    {"Wine", "comctl32_test", "progress: step 3 position", WineStep},
+    {"Wine", "comctl32_test", "progress: step 4 position", WineStep},
+    {"Wine", "comctl32_test", "progress: PBM_SETPOS returns the old position", WineStep},
+    {"Wine", "comctl32_test", "sorted combo: an invalid index clears the selection",
+     "Wine's CB_SETCURSEL with an index past the end answers CB_ERR and keeps the selection; Windows clears it"},
+    {"Wine", "comctl32_test", "GetDlgItemInt \"-3\": value", WineUnsignedMinus},
+    {"Wine", "comctl32_test", "GetDlgItemInt \"-3\": translated", WineUnsignedMinus},
+    {"Wine", "comctl32_test", "GetDlgItemInt \"-2147483648\" signed: value", WineIntMin},
+    {"Wine", "comctl32_test", "GetDlgItemInt \"-2147483648\" signed: translated", WineIntMin},
+    {"Wine", "comctl32_test", "list: inserting gives each row the unticked image",
+     "Wine's list view gives a row inserted into a list with check boxes the unticked image without sending "
+     "LVN_ITEMCHANGED; Windows reports that change"},
     {"Wine", "advapi32_test", "subkey order: by name in upper case",
      "Wine's registry orders subkey names compared in lower case, so \"_\" sorts before the letters; Windows "
      "compares them in upper case"},
