@@ -27,7 +27,8 @@ class ShellTest : public PortableFolderTest {
   }
 };
 
-// Each file goes, to the Recycle Bin or for good, named as listed or in other case; a missing one fails.
+// Each file goes, to the Recycle Bin or for good, named as listed or in other case; a missing one fails; a folder
+// goes to the Recycle Bin with what it holds.
 TEST_F(ShellTest, DeletingFilesWithAndWithoutUndo) {
   for (FILEOP_FLAGS undo : {FILEOP_FLAGS(0), FILEOP_FLAGS(FOF_ALLOWUNDO)}) {
     const std::string how = undo ? "to the Recycle Bin" : "for good";
@@ -36,18 +37,22 @@ TEST_F(ShellTest, DeletingFilesWithAndWithoutUndo) {
     writeFileAt("Work\\a.dat", "x");
     writeFileAt("Work\\b.dat", "x");
     writeFileAt("Work\\kept.dat", "x");
+    writeFileAt("Work\\Sub\\inner.dat", "x");
     struct Case {
       const char* name;
-      std::string list;            // names ended by a NUL each
+      std::string list;               // names ended by a NUL each
       std::vector<std::string> gone;  // under the folder
       bool succeeds;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a file", folderAt("Work\\plain.dat") + '\0', {"Work\\plain.dat"}, true},
         {"a name in other case", folderAt("Work\\readme.txt") + '\0', {"Work\\README.TXT"}, true},
         {"a list of two", folderAt("Work\\a.dat") + '\0' + folderAt("Work\\b.dat") + '\0', {"Work\\a.dat", "Work\\b.dat"},
          true},
         {"a missing file", folderAt("Work\\missing.dat") + '\0', {}, false},
     };
+    // A folder goes to the Recycle Bin whole (the stand-in deletes no folder for good: the walk never asks it to).
+    if (undo) cases.push_back({"a folder with a file", folderAt("Work\\Sub") + '\0', {"Work\\Sub"}, true});
     for (const Case& c : cases) {
       const std::string name = how + ", " + c.name;
       ExpectCase(name + ": succeeds", remove(name, c.list, undo) == 0, c.succeeds);
