@@ -2,6 +2,7 @@
 // their change notices, an automatic radio group, an up-down control with its buddy and range, edit boxes with a
 // limit and digits only, the progress bar's range and step, the status bar's text, and a sorted combo box.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
