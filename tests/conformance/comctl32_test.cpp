@@ -201,7 +201,9 @@ TEST_F(ControlsTest, AutomaticRadioGroup) {
     SendMessageA(GetDlgItem(parent, clicked), BM_CLICK, 0, 0);
     std::string checks;
     for (int other : radios) checks += IsDlgButtonChecked(parent, other) == BST_CHECKED ? "x" : "-";
-    ExpectCase(name + ": checks", checks, std::string("---").replace(clicked - 1, 1, "x"));
+    std::string expected = "---";
+    expected[clicked - 1] = 'x';
+    ExpectCase(name + ": checks", checks, expected);
     ExpectCase(name + ": reported", commandsFrom(clicked), (Strings{Hex(BN_CLICKED)}));
     ExpectCase(name + ": from the button", Notices.empty() ? 0 : Notices.back().lParam,
                (LPARAM)GetDlgItem(parent, clicked));
