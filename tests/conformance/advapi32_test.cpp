@@ -69,7 +69,7 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndEnumerateInWin32Order) {
 
   // Deleting the value at index 1 moves the later ones down by one index, whatever the order.
   Names before = enumerate(key, false);
-  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(before.size(), 4u) << "the four values before the deletion";
   std::string deleted = before[1];
   for (char& c : deleted) c = (char)toupper((unsigned char)c);
   ExpectCase("deleting the value at index 1 in other case", RegDeleteValueA(key, deleted.c_str()), (LONG)ERROR_SUCCESS);
@@ -222,7 +222,8 @@ TEST_F(RegistryTest, AbsentKeysValuesAndTheEndOfEnumeration) {
 TEST_F(RegistryTest, HandlesAreCheckedAndKeepTheirRights) {
   HKEY writable = create("Handles\\Child");
   HKEY reader = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyAt("Handles\\Child").c_str(), 0, KEY_READ, &reader), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyAt("Handles\\Child").c_str(), 0, KEY_READ, &reader), ERROR_SUCCESS)
+      << "opening a key for reading";
   ExpectCase("setting through a read-only handle", RegSetValueExA(reader, "x", 0, REG_SZ, (const BYTE*)"", 1),
              (LONG)ERROR_ACCESS_DENIED);
   ExpectCase("deleting a key with subkeys", RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyAt("Handles").c_str()),

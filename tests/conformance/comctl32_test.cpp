@@ -54,7 +54,7 @@ class ControlsTest : public ::testing::Test {
     RegisterClassExA(&windowClass);
     parent = CreateWindowExA(0, "ConformanceParent", "Conformance", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 500,
                              400, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(parent, nullptr) << "the parent window";
     Notices.clear();
   }
   void TearDown() override { DestroyWindow(parent); }
@@ -132,7 +132,7 @@ TEST_F(ControlsTest, ProgressBarRangeStepAndPosition) {
 TEST_F(ControlsTest, StatusBarText) {
   HWND status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
-  ASSERT_NE(status, nullptr);
+  ASSERT_NE(status, nullptr) << "status bar: created";
   const struct {
     const char* name;
     std::string text;
@@ -273,7 +273,7 @@ TEST_F(ControlsTest, UpDownWithBuddyAndRange) {
   Notices.clear();
   HWND spinner = CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_SETBUDDYINT, 0, 0, 0, 0,
                                      parent, 9, GetModuleHandleA(nullptr), months, 12, 1, 1);
-  ASSERT_NE(spinner, nullptr);
+  ASSERT_NE(spinner, nullptr) << "up-down: created";
   ExpectCase("up-down: the buddy shows the position", textOf(months), std::string("1"));
   ExpectCase("up-down: the buddy", SendMessageA(spinner, UDM_GETBUDDY, 0, 0), (LRESULT)months);
   ExpectCase("up-down: the range", SendMessageA(spinner, UDM_GETRANGE, 0, 0), (LRESULT)MAKELONG(12, 1));

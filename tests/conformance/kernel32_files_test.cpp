@@ -204,7 +204,7 @@ TEST_F(FilesTest, SetFileTimeAndWhatASearchShows) {
     return (uint64_t)0;
   };
   HANDLE file = openHeader(path);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << "SetFileTime: the file opens";
   ExpectCase("SetFileTime: succeeds", SetFileTime(file, nullptr, &access, &write) != FALSE, true);
   CloseHandle(file);
   ExpectCase("SetFileTime: access time", searched("access"), Value(access));

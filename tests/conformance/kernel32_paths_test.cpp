@@ -30,6 +30,7 @@ TEST_F(PathRulesTest, FullPathNames) {
       {"a last component of dots names its folder", "D:\\Data\\...", "D:\\Data\\"},
       {"letter case kept", "d:\\DATA\\work", "d:\\DATA\\work"},
       {"drive root", "D:\\", "D:\\"},
+      {"a verbatim path is kept as given", "\\\\?\\D:\\Data.\\Work..", "\\\\?\\D:\\Data.\\Work.."},
   };
   for (const Case& c : cases) {
     char full[MAX_PATH] = {};

@@ -27,7 +27,7 @@ TEST(ThreadsAndWaits, AThreadRunsTheProcedureAndIsWaitedFor) {
   Gate gate;
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, 0, WaitThenReturn, &gate, 0, &id);
-  ASSERT_NE(thread, nullptr);
+  ASSERT_NE(thread, nullptr) << "CreateThread";
   ExpectCase("CreateThread: an id", id != 0, true);
   DWORD code = 0;
   ExpectCase("running: GetExitCodeThread", GetExitCodeThread(thread, &code) != FALSE, true);
@@ -49,7 +49,7 @@ TEST(ThreadsAndWaits, AThreadRunsTheProcedureAndIsWaitedFor) {
 TEST(ThreadsAndWaits, ClosingTheHandleOfARunningThreadLeavesItRunning) {
   static Gate gate;
   HANDLE thread = CreateThread(nullptr, 64 * 1024, WaitThenReturn, &gate, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
+  ASSERT_NE(thread, nullptr) << "CreateThread";
   ExpectCase("closing a running thread's handle", CloseHandle(thread) != FALSE, true);
   gate.open = true;
   for (int i = 0; i < 5000 && !gate.passed; i++) Sleep(1);
@@ -86,13 +86,13 @@ TEST(ThreadsAndWaits, WaitingForAWorkerHandlesWhatItSends) {
   windowClass.lpfnWndProc = AnswerSent;
   windowClass.hInstance = GetModuleHandleA(nullptr);
   windowClass.lpszClassName = "ConformanceWait";
-  ASSERT_NE(RegisterClassExA(&windowClass), 0);
+  ASSERT_NE(RegisterClassExA(&windowClass), 0) << "the window class";
   Sender sender = {CreateWindowExA(0, "ConformanceWait", "", 0, 0, 0, 10, 10, nullptr, nullptr,
                                    GetModuleHandleA(nullptr), nullptr),
                    0};
-  ASSERT_NE(sender.window, nullptr);
+  ASSERT_NE(sender.window, nullptr) << "the window";
   HANDLE thread = CreateThread(nullptr, 0, SendToWindow, &sender, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
+  ASSERT_NE(thread, nullptr) << "CreateThread";
   DWORD woken;
   int wakes = 0;
   while ((woken = MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_SENDMESSAGE)) == WAIT_OBJECT_0 + 1 &&
@@ -124,7 +124,7 @@ TEST(ThreadsAndWaits, EachThreadHasItsOwnLastError) {
   SetLastError(ERROR_ACCESS_DENIED);
   LastErrors errors = {99, 99};
   HANDLE thread = CreateThread(nullptr, 0, ReadAndSetLastError, &errors, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
+  ASSERT_NE(thread, nullptr) << "CreateThread";
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   ExpectCase("a new thread's last error", errors.seen, (DWORD)ERROR_SUCCESS);

@@ -49,9 +49,9 @@ TEST(TimeTest, CalendarPointsConvertBothWays) {
 TEST(TimeTest, EveryDayOfFourCenturiesRoundTripsAndTheWeekTurns) {
   SYSTEMTIME start = {1900, 1, 0, 1, 12, 0, 0, 0};
   FILETIME file;
-  ASSERT_TRUE(SystemTimeToFileTime(&start, &file));
+  ASSERT_TRUE(SystemTimeToFileTime(&start, &file)) << "1900-01-01";
   SYSTEMTIME previous;
-  ASSERT_TRUE(FileTimeToSystemTime(&file, &previous));
+  ASSERT_TRUE(FileTimeToSystemTime(&file, &previous)) << "1900-01-01 back";
   ExpectCase("1900-01-01: a Monday", previous.wDayOfWeek, (WORD)1);
   int firstWrongDay = -1;
   for (int day = 1; day < 146097 && firstWrongDay < 0; day++) {

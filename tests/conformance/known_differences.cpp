@@ -23,6 +23,9 @@ const char* const WineFolderReadOnly = "Wine keeps no read-only mark on a folder
 const char* const WineMaxPath =
     "Wine's ANSI path calls take paths of MAX_PATH characters and more, where Windows refuses them with "
     "ERROR_FILENAME_EXCED_RANGE";
+const char* const WineVerbatim =
+    "Wine's GetFullPathNameA drops the trailing dots of the components of a \"\\\\?\\\" path; Windows passes "
+    "such a path on as given";
 const char* const WineSetFileTimeRights = "Wine's SetFileTime does not check that the handle has FILE_WRITE_ATTRIBUTES";
 
 const char* const WineValueOrder =
@@ -70,6 +73,8 @@ const KnownDifference List[] = {
      "the read through the handle moves it"},
     {"Wine", "kernel32_files_test", "SetFileTime without FILE_WRITE_ATTRIBUTES", WineSetFileTimeRights},
     {"Wine", "kernel32_files_test", "SetFileTime without FILE_WRITE_ATTRIBUTES: error", WineSetFileTimeRights},
+    {"Wine", "kernel32_paths_test", "a verbatim path is kept as given: full path", WineVerbatim},
+    {"Wine", "kernel32_paths_test", "a verbatim path is kept as given: length", WineVerbatim},
     {"Wine", "kernel32_paths_test", "MAX_PATH characters: attributes", WineMaxPath},
     {"Wine", "kernel32_paths_test", "MAX_PATH characters: error", WineMaxPath},
     {"Wine", "kernel32_paths_test", "MAX_PATH characters: PathFileExistsA", WineMaxPath},
