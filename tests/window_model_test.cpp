@@ -244,13 +244,23 @@ TEST_F(PanelTest, ListViewColumnAndClicks) {
   EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-// A person's clicks reach enabled buttons only and take the focus (the group's rules: conformance/comctl32_test.cpp).
+// The template's five radio buttons form one automatic group; the labels after them start groups of their own
+// (the group's rules: conformance/comctl32_test.cpp). A person's clicks reach enabled buttons only and take the
+// focus.
 TEST_F(PanelTest, ClicksOfAPerson) {
-  for (int clicked : {IDC_ALLFILES, IDC_FORLAST_DAYS}) {
+  const int radios[] = {IDC_ALLFILES, IDC_PREVIOUS, IDC_PURGEALL, IDC_FORLAST_MONTHS, IDC_FORLAST_DAYS};
+  HWND outsider = CreateWindowExA(0, "BUTTON", "Other", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 0, 10, 10, panel,
+                                  reinterpret_cast<HMENU>(77), nullptr, nullptr);
+  SendMessageA(outsider, BM_SETCHECK, BST_CHECKED, 0);
+  for (int clicked : radios) {
+    for (int other : radios) SendDlgItemMessageA(panel, other, BM_SETCHECK, BST_CHECKED, 0);
     ASSERT_TRUE(vq::ClickButton(item(clicked)));
-    EXPECT_EQ(IsDlgButtonChecked(panel, clicked), static_cast<UINT>(BST_CHECKED)) << clicked;
+    for (int other : radios)
+      EXPECT_EQ(IsDlgButtonChecked(panel, other), static_cast<UINT>(other == clicked ? BST_CHECKED : BST_UNCHECKED))
+          << "clicked " << clicked << ", looking at " << other;
     EXPECT_EQ(GetFocus(), item(clicked)) << "a click takes the focus";
   }
+  EXPECT_EQ(IsDlgButtonChecked(panel, 77), static_cast<UINT>(BST_CHECKED)) << "a radio button past the labels is in another group";
   Messages.clear();
   EXPECT_TRUE(vq::ClickButton(item(IDC_PURGE)));
   EXPECT_FALSE(vq::ClickButton(item(IDC_STOP))) << "Stop is disabled";
