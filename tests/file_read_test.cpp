@@ -1,5 +1,5 @@
-// CreateFileA / ReadFile / SetFileTime / CloseHandle: the header read, which keeps access times and never
-// follows a link.
+// CreateFileA / ReadFile / SetFileTime beyond the conformance tests: the header read keeps access times (by
+// O_NOATIME, checked against a plain read), never follows a link, and opens only for reading.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,30 +31,6 @@ class FileReadTest : public SandboxTest {
   }
 };
 
-TEST_F(FileReadTest, ReadsTheFirstBytesAndShortFilesToTheirEnd) {
-  writeFile(onDriveD("Data\\long.dat"), Pattern(4000));
-  writeFile(onDriveD("Data\\SHORT.DAT"), Pattern(1523));
-  char buffer[1524];
-  DWORD read = 0;
-
-  HANDLE file = OpenHeader("D:\\Data\\long.dat");
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
-  EXPECT_EQ(read, 1524u);
-  EXPECT_EQ(std::string(buffer, read), Pattern(1524));
-  EXPECT_TRUE(CloseHandle(file));
-  EXPECT_FALSE(CloseHandle(file)) << "closed twice";
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
-
-  file = OpenHeader("D:\\Data\\short.dat");  // other case: found through the case-insensitive match
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
-  EXPECT_EQ(read, 1523u);
-  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
-  EXPECT_EQ(read, 0u) << "at the end";
-  EXPECT_TRUE(CloseHandle(file));
-}
-
 TEST_F(FileReadTest, TheReadKeepsTheAccessTime) {
   const std::string path = onDriveD("Data\\old.dat");
   writeFile(path, Pattern(2000));
@@ -79,31 +55,6 @@ TEST_F(FileReadTest, TheReadKeepsTheAccessTime) {
   ASSERT_EQ(fread(buffer, sizeof buffer, 1, plain), 1u);
   fclose(plain);
   EXPECT_NE(AccessTime(path).tv_sec, 978307200);
-}
-
-TEST_F(FileReadTest, SetFileTimeSetsTheTimesGiven) {
-  const std::string path = onDriveD("Data\\timed.dat");
-  writeFile(path, "x");
-  HANDLE file = OpenHeader("D:\\Data\\timed.dat");
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  // 2001-01-01 00:00:00 UTC and 2002-02-02 02:02:02.5 UTC.
-  const SYSTEMTIME accessAt = {2001, 1, 0, 1, 0, 0, 0, 0}, writeAt = {2002, 2, 0, 2, 2, 2, 2, 500};
-  FILETIME access, write;
-  ASSERT_TRUE(SystemTimeToFileTime(&accessAt, &access));
-  ASSERT_TRUE(SystemTimeToFileTime(&writeAt, &write));
-  EXPECT_TRUE(SetFileTime(file, nullptr, &access, &write));
-  CloseHandle(file);
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_atim.tv_sec, 978307200);
-  EXPECT_EQ(st.st_mtim.tv_sec, 1012615322);
-  EXPECT_EQ(st.st_mtim.tv_nsec, 500000000);
-
-  file = CreateFileA("D:\\Data\\timed.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(SetFileTime(file, nullptr, &access, &write)) << "opened without FILE_WRITE_ATTRIBUTES";
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-  CloseHandle(file);
 }
 
 TEST_F(FileReadTest, ALinkIsNeverFollowedAndOpenFailuresAreReported) {
@@ -131,8 +82,6 @@ TEST_F(FileReadTest, ALinkIsNeverFollowedAndOpenFailuresAreReported) {
     const char* path;
     DWORD access, creation, error;
   } cases[] = {
-      {"missing file", "D:\\Data\\missing.dat", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
-      {"missing folder", "D:\\Gone\\target.dat", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
       {"creating", "D:\\Data\\new.dat", GENERIC_READ, CREATE_NEW, ERROR_INVALID_PARAMETER},
       {"writing", "D:\\Data\\target.dat", GENERIC_WRITE, OPEN_EXISTING, ERROR_INVALID_PARAMETER},
   };
@@ -142,9 +91,6 @@ TEST_F(FileReadTest, ALinkIsNeverFollowedAndOpenFailuresAreReported) {
     EXPECT_EQ(GetLastError(), c.error) << c.name;
   }
   EXPECT_FALSE(exists(onDriveD("Data\\new.dat")));
-  DWORD read2;
-  EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, buffer, 1, &read2, nullptr));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
 }
 
 // O_NOATIME is refused for files the user does not own; the read then goes ahead without it.

@@ -1,4 +1,5 @@
-// FindFirstFileA / FindNextFileA / FindClose over real folders: order, attribute bits, times, sizes, errors.
+// FindFirstFileA / FindNextFileA / FindClose over real folders, beyond the conformance tests: hidden entries,
+// links, devices and mount points, times and sizes to the 100 ns, patterns, and permissions as another user.
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -45,40 +46,13 @@ class FindTest : public SandboxTest {
   }
 };
 
-TEST_F(FindTest, AnEmptyFolderHoldsOnlyDotAndDotDot) {
-  makeFolder(onDriveD("Empty"));
-  for (const char* pattern : {"D:\\Empty\\*.*", "D:\\Empty\\*", "d:/empty/*.*"}) {
-    auto entries = Search(pattern);
-    ASSERT_EQ(entries.size(), 2u) << pattern;
-    EXPECT_STREQ(entries[0].cFileName, ".") << pattern;
-    EXPECT_STREQ(entries[1].cFileName, "..") << pattern;
-    EXPECT_EQ(entries[0].dwFileAttributes, (DWORD)FILE_ATTRIBUTE_DIRECTORY) << pattern;
-    EXPECT_EQ(entries[1].dwFileAttributes, (DWORD)FILE_ATTRIBUTE_DIRECTORY) << pattern;
-  }
-}
-
-TEST_F(FindTest, DotsComeFirstAndEveryEntryOnce) {
-  for (int i = 0; i < 300; i++) writeFile(onDriveD("Many\\f" + std::to_string(i)), "");
-  auto entries = Search("D:\\Many\\*.*");
-  ASSERT_EQ(entries.size(), 302u);
-  EXPECT_STREQ(entries[0].cFileName, ".");
-  EXPECT_STREQ(entries[1].cFileName, "..");
-  std::map<std::string, int> seen;
-  for (size_t i = 2; i < entries.size(); i++) seen[entries[i].cFileName]++;
-  EXPECT_EQ(seen.size(), 300u);
-  for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
-}
-
+// Beyond the conformance tests (files, folders, read-only entries, the reparse point bit of links): a leading
+// dot hides, a link is a reparse point and nothing else, whatever it points to, and a FIFO is a device.
 TEST_F(FindTest, AttributeBitsOfEachKindOfEntry) {
-  writeFile(onDriveD("Kinds\\file"), "x");
-  makeFolder(onDriveD("Kinds\\folder"));
-  writeFile(onDriveD("Kinds\\readonly"), "x");
-  chmod(onDriveD("Kinds\\readonly").c_str(), 0444);
-  makeFolder(onDriveD("Kinds\\readonlyfolder"));
-  chmod(onDriveD("Kinds\\readonlyfolder").c_str(), 0555);
+  writeFile(onDriveD("file"), "x");
   writeFile(onDriveD("Kinds\\.hidden"), "x");
   makeFolder(onDriveD("Kinds\\.hiddenfolder"));
-  fs::create_symlink(onDriveD("Kinds\\file"), onDriveD("Kinds\\linktofile"));
+  fs::create_symlink(onDriveD("file"), onDriveD("Kinds\\linktofile"));
   fs::create_directory_symlink(root() + "/data", onDriveD("Kinds\\linktofolder"));
   fs::create_symlink(root() + "/nothing", onDriveD("Kinds\\dangling"));
   fs::create_symlink(onDriveD("Kinds\\.hidden"), onDriveD("Kinds\\.hiddenlink"));
@@ -88,10 +62,6 @@ TEST_F(FindTest, AttributeBitsOfEachKindOfEntry) {
     const char* name;
     DWORD attributes;
   } cases[] = {
-      {"file", FILE_ATTRIBUTE_ARCHIVE},
-      {"folder", FILE_ATTRIBUTE_DIRECTORY},
-      {"readonly", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY},
-      {"readonlyfolder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY},
       {".hidden", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
       {".hiddenfolder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
       {"linktofile", FILE_ATTRIBUTE_REPARSE_POINT},
@@ -157,15 +127,13 @@ TEST_F(FindTest, TimesAndSizeComeFromTheFile) {
   EXPECT_GT(CompareFileTime(&entry.ftCreationTime, &entry.ftLastAccessTime), 0);
 }
 
+// Beyond the conformance tests: the patterns the stand-in takes, and a drive the prefix does not map.
 TEST_F(FindTest, ErrorsOfTheFirstCall) {
   writeFile(onDriveD("Data\\file"), "x");
   struct Case {
     const char* pattern;
     DWORD error;
   } cases[] = {
-      {"D:\\Missing\\*.*", ERROR_PATH_NOT_FOUND},
-      {"D:\\Missing\\Deeper\\*.*", ERROR_PATH_NOT_FOUND},
-      {"D:\\Data\\file\\*.*", ERROR_PATH_NOT_FOUND},
       {"Q:\\Data\\*.*", ERROR_PATH_NOT_FOUND},
       {"D:\\Data\\*.dat", ERROR_INVALID_PARAMETER},
       {"D:\\Data\\file", ERROR_INVALID_PARAMETER},
@@ -177,12 +145,6 @@ TEST_F(FindTest, ErrorsOfTheFirstCall) {
     EXPECT_EQ(FindFirstFileA(c.pattern, &data), INVALID_HANDLE_VALUE) << (c.pattern ? c.pattern : "null");
     EXPECT_EQ(GetLastError(), c.error) << (c.pattern ? c.pattern : "null");
   }
-  const std::string tooLong = "D:\\" + std::string(253, 'x') + "\\*.*";
-  WIN32_FIND_DATAA data;
-  EXPECT_EQ(FindFirstFileA(tooLong.c_str(), &data), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
-  EXPECT_FALSE(FindNextFileA(INVALID_HANDLE_VALUE, &data));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
   EXPECT_FALSE(FindClose(nullptr));
 }
 

@@ -1,5 +1,4 @@
-// Windows paths on the prefix's drive map: drives, separators, letter case, length limit, and the shell's
-// PathFileExistsA over them.
+// Windows paths on the prefix's drive map: drives, case twins, and the shell's PathFileExistsA over them.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,19 +12,12 @@ namespace {
 
 class PathsTest : public SandboxTest {};
 
-// Every case looks at the path with GetFileAttributesA: the attributes it finds, or the error.
+// Every case looks at the path with GetFileAttributesA: the attributes it finds, or the error. Beyond the
+// conformance tests: case twins, drive roots, paths without a drive, and z:.
 TEST_F(PathsTest, WindowsPathsReachTheRightLinuxEntry) {
   writeFile(onDriveD("Data\\Work\\File.dat"), "x");
   makeFolder(onDriveD("Data\\Work\\TWIN"));
   writeFile(onDriveD("Data\\Work\\Twin"), "x");
-  // A path of exactly MAX_PATH - 1 characters is accepted; one more character is not, even though the
-  // Linux file exists.
-  const std::string longFolder = "Data\\" + std::string(120, 'f');
-  const std::string fits = "D:\\" + longFolder + "\\" + std::string(259 - 3 - longFolder.size() - 1, 'n');
-  const std::string tooLong = fits + "n";
-  writeFile(onDriveD(fits.substr(3)), "x");
-  writeFile(onDriveD(tooLong.substr(3)), "x");
-  ASSERT_EQ(fits.size(), 259u);
   const std::string viaZ = "Z:" + std::string(onDriveD("Data\\Work\\File.dat"));
 
   struct Case {
@@ -35,27 +27,16 @@ TEST_F(PathsTest, WindowsPathsReachTheRightLinuxEntry) {
     DWORD error;
   } cases[] = {
       {"exact spelling", "D:\\Data\\Work\\File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
-      {"other case in every component", "d:\\DATA\\work\\FILE.DAT", FILE_ATTRIBUTE_ARCHIVE, 0},
       {"other case in the last component only", "D:\\Data\\Work\\file.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
-      {"forward slashes", "D:/Data/Work/File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
-      {"doubled separators", "D:\\\\Data\\\\Work\\File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
-      {"dot and dot-dot folded", "D:\\Data\\.\\Nowhere\\..\\Work\\File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
       {"dot-dot stops at the drive root", "D:\\..\\..\\Data\\Work\\File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
       {"drive root", "D:\\", FILE_ATTRIBUTE_DIRECTORY, 0},
       {"drive without separator", "D:", FILE_ATTRIBUTE_DIRECTORY, 0},
-      {"folder with trailing separator", "D:\\Data\\Work\\", FILE_ATTRIBUTE_DIRECTORY, 0},
       {"names differing only in case: the smallest wins", "D:\\Data\\Work\\twin", FILE_ATTRIBUTE_DIRECTORY, 0},
       {"every spelling reaches the same twin", "D:\\Data\\Work\\Twin", FILE_ATTRIBUTE_DIRECTORY, 0},
-      {"missing file", "D:\\Data\\Work\\Missing.dat", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
-      {"missing folder on the way", "D:\\Data\\Gone\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
-      {"a file used as a folder", "D:\\Data\\Work\\File.dat\\x", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
-      {"longest path", fits, FILE_ATTRIBUTE_ARCHIVE, 0},
-      {"MAX_PATH characters", tooLong, INVALID_FILE_ATTRIBUTES, ERROR_FILENAME_EXCED_RANGE},
       {"no drive", "\\Data\\Work\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
       {"relative", "Data\\Work\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
       {"drive-relative: from the root (no current folder)", "D:Data\\Work\\File.dat", FILE_ATTRIBUTE_ARCHIVE, 0},
       {"network path", "\\\\server\\share\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
-      {"unmapped drive", "Q:\\Data\\Work\\File.dat", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
       {"z: is / without a link", viaZ, FILE_ATTRIBUTE_ARCHIVE, 0},
       {"empty", "", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
   };

@@ -1,5 +1,5 @@
-// The registry calls against a real hive in the sandbox prefix: Win32 buffer and order rules, handles,
-// access rights, missing, foreign or damaged hive files, and a hive another process is writing.
+// The registry calls against a real hive in the sandbox prefix: missing, foreign or damaged hive files, a hive
+// another process is writing, and one the user may not write (the Win32 rules: conformance/advapi32_test.cpp).
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/hive_fixture.h"
 #include "support/hive_lock.h"
 #include "support/sandbox.h"
 #include "win32.h"
@@ -33,208 +34,16 @@ class RegistryTest : public SandboxTest {
         << path;
     return key;
   }
-  void set(HKEY key, const char* name, DWORD type, const std::string& data) {
-    EXPECT_EQ(RegSetValueExA(key, name, 0, type, (const BYTE*)data.data(), (DWORD)data.size()), ERROR_SUCCESS)
-        << name;
-  }
-  void setText(HKEY key, const char* name, const std::string& text) {
-    set(key, name, REG_SZ, std::string(text.c_str(), text.size() + 1));
-  }
-  // The names of the key's values, or of its subkeys, in enumeration order.
-  std::vector<std::string> enumerate(HKEY key, bool subKeys) {
-    std::vector<std::string> names;
-    char name[256];
-    for (DWORD i = 0;; i++) {
-      DWORD length = sizeof name;
-      LONG status = subKeys ? RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr)
-                            : RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-      if (status != ERROR_SUCCESS) return names;
-      names.push_back(name);
-    }
-  }
-  std::vector<std::string> valueNames(HKEY key) { return enumerate(key, false); }
-  std::vector<std::string> subKeyNames(HKEY key) { return enumerate(key, true); }
 };
 
 using Names = std::vector<std::string>;
 
-TEST_F(RegistryTest, NamesIgnoreCaseAndEnumerateInWin32Order) {
-  HKEY key = create("Software\\Quorvane\\Order");
-  // Subkeys sort by their names in upper case: "_" (0x5F) sorts after the letters, not before them.
-  for (const char* name : {"beta", "A_b", "Alpha", "aab", "Gamma"})
-    RegCloseKey(create((std::string("Software\\Quorvane\\Order\\") + name).c_str()));
-  EXPECT_EQ(subKeyNames(key), (Names{"aab", "Alpha", "A_b", "beta", "Gamma"}));
-
-  setText(key, "Zeta", "1");
-  setText(key, "alpha", "2");
-  setText(key, "Mid", "3");
-  setText(key, "Last", "4");
-  EXPECT_EQ(valueNames(key), (Names{"Zeta", "alpha", "Mid", "Last"})) << "creation order";
-
-  // Rewriting a value under another spelling keeps its name and its place.
-  set(key, "ZETA", REG_DWORD, std::string("\x07\0\0\0", 4));
-  EXPECT_EQ(valueNames(key), (Names{"Zeta", "alpha", "Mid", "Last"})) << "after a rewrite";
-  DWORD type = 0, number = 0, size = sizeof number;
-  EXPECT_EQ(RegQueryValueExA(key, "zeta", nullptr, &type, (LPBYTE)&number, &size), ERROR_SUCCESS);
-  EXPECT_EQ(type, (DWORD)REG_DWORD);
-  EXPECT_EQ(number, 7u);
-
-  // Deleting the value at index 1 moves the later ones down by one index.
-  EXPECT_EQ(RegDeleteValueA(key, "ALPHA"), ERROR_SUCCESS);
-  EXPECT_EQ(valueNames(key), (Names{"Zeta", "Mid", "Last"})) << "after a deletion";
-  EXPECT_EQ(RegDeleteValueA(key, "alpha"), ERROR_FILE_NOT_FOUND) << "deleted twice";
-
-  // Keys open under any spelling, and the subkey keeps the spelling it was created with.
-  HKEY same = nullptr;
-  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\quorvane\\ORDER\\", 0, KEY_READ, &same), ERROR_SUCCESS);
-  EXPECT_EQ(valueNames(same), (Names{"Zeta", "Mid", "Last"}));
-  DWORD disposition = 0;
-  HKEY again = nullptr;
-  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "software\\QUORVANE", 0, nullptr, 0, KEY_READ, nullptr, &again,
-                            &disposition),
-            ERROR_SUCCESS);
-  EXPECT_EQ(disposition, (DWORD)REG_OPENED_EXISTING_KEY);
-  EXPECT_EQ(subKeyNames(again), (Names{"Order"}));
-  for (HKEY k : {key, same, again}) EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
-}
-
-TEST_F(RegistryTest, BuffersMustHoldTheTerminator) {
-  HKEY key = create("Software\\Buffers");
-  setText(key, "Path #1", "D:\\Data");  // 7 characters, 8 bytes with the terminator
-  RegCloseKey(create("Software\\Buffers\\UKOVAPro"));
-
-  struct Case {
-    const char* what;
-    DWORD room;
-    LONG status;
-    DWORD reported;
-  };
-  const Case dataCases[] = {{"exact size", 8, ERROR_SUCCESS, 8}, {"one short", 7, ERROR_MORE_DATA, 8},
-                            {"empty buffer", 0, ERROR_MORE_DATA, 8}, {"larger", 260, ERROR_SUCCESS, 8}};
-  for (const Case& c : dataCases) {
-    char data[260], name[16];
-    memset(data, 'x', sizeof data);
-    DWORD size = c.room, type = 0;
-    EXPECT_EQ(RegQueryValueExA(key, "path #1", nullptr, &type, (LPBYTE)data, &size), c.status) << c.what;
-    EXPECT_EQ(size, c.reported) << c.what;
-    if (c.status == ERROR_SUCCESS) {
-      EXPECT_STREQ(data, "D:\\Data") << c.what;
-    }
-    DWORD nameLength = sizeof name;
-    size = c.room;
-    EXPECT_EQ(RegEnumValueA(key, 0, name, &nameLength, nullptr, &type, (LPBYTE)data, &size), c.status) << c.what;
-    EXPECT_EQ(size, c.reported) << "enumerated, " << c.what;
-  }
-  DWORD size = 0, type = 0;
-  EXPECT_EQ(RegQueryValueExA(key, "Path #1", nullptr, &type, nullptr, &size), ERROR_SUCCESS) << "size only";
-  EXPECT_EQ(size, 8u);
-  EXPECT_EQ(type, (DWORD)REG_SZ);
-
-  // Names: the length counts characters, the terminator included on input, excluded on output.
-  const Case nameCases[] = {{"exact room", 8, ERROR_SUCCESS, 7}, {"one short", 7, ERROR_MORE_DATA, 7},
-                            {"no room", 0, ERROR_MORE_DATA, 0}};
-  for (const Case& c : nameCases) {
-    char name[16];
-    DWORD length = c.room;
-    EXPECT_EQ(RegEnumValueA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr), c.status) << "value " << c.what;
-    if (c.status == ERROR_SUCCESS) {
-      EXPECT_EQ(length, c.reported) << c.what;
-      EXPECT_STREQ(name, "Path #1");
-    }
-    length = c.room + 1;  // "UKOVAPro" has 8 characters
-    EXPECT_EQ(RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr), c.status) << "key " << c.what;
-    if (c.status == ERROR_SUCCESS) {
-      EXPECT_STREQ(name, "UKOVAPro") << c.what;
-    }
-  }
-
-  RegCloseKey(key);
-}
-
-TEST_F(RegistryTest, TypesAndBytesAreKeptAsGiven) {
-  HKEY key = create("Software\\Types");
-  const struct {
-    const char* name;
-    DWORD type;
-    std::string data;
-  } cases[] = {{"text", REG_SZ, std::string("abc\0", 4)},
-               {"unterminated", REG_SZ, "abc"},
-               {"empty", REG_SZ, ""},
-               {"number", REG_DWORD, std::string("\x02\x00\x00\x00", 4)},
-               {"binary", REG_BINARY, std::string("\x00\xff\x10", 3)},
-               {"", REG_EXPAND_SZ, std::string("%X%\0", 4)},
-               {"other", 0x1234, "raw"}};
-  for (const auto& c : cases) set(key, c.name, c.type, c.data);
-  for (const auto& c : cases) {
-    char buffer[16];
-    DWORD type = 0, size = (DWORD)c.data.size();
-    EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, (LPBYTE)buffer, &size), ERROR_SUCCESS) << c.name;
-    EXPECT_EQ(type, c.type) << c.name;
-    EXPECT_EQ(std::string(buffer, size), c.data) << c.name;
-  }
-  // A string stored without its terminator reports its stored size and is terminated when there is room.
-  char buffer[8];
-  memset(buffer, 'x', sizeof buffer);
-  DWORD size = sizeof buffer;
-  EXPECT_EQ(RegQueryValueExA(key, "unterminated", nullptr, nullptr, (LPBYTE)buffer, &size), ERROR_SUCCESS);
-  EXPECT_EQ(size, 3u);
-  EXPECT_STREQ(buffer, "abc");
-  // A null value name is the default value.
-  size = sizeof buffer;
-  EXPECT_EQ(RegQueryValueExA(key, nullptr, nullptr, nullptr, (LPBYTE)buffer, &size), ERROR_SUCCESS);
-  EXPECT_STREQ(buffer, "%X%");
-
-  DWORD subKeys = 9, maxSubKey = 9, values = 0, maxName = 0, maxData = 0;
-  RegCloseKey(create("Software\\Types\\Twelve chars"));
-  RegCloseKey(create("Software\\Types\\short"));
-  EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &values, &maxName,
-                             &maxData, nullptr, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(subKeys, 2u);
-  EXPECT_EQ(maxSubKey, 12u);
-  EXPECT_EQ(values, 7u);
-  EXPECT_EQ(maxName, 12u);  // "unterminated"
-  EXPECT_EQ(maxData, 4u);
-  RegCloseKey(key);
-}
-
-TEST_F(RegistryTest, AbsentKeysValuesAndTheEndOfEnumeration) {
-  HKEY key = create("Software\\Present");
-  setText(key, "one", "1");
-  HKEY found = (HKEY)1;
-  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Absent", 0, KEY_READ, &found), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(found, nullptr);
+// Beyond the conformance tests: the stand-in has no HKEY_CURRENT_USER, and a doubled separator is a bad path.
+TEST_F(RegistryTest, NoCurrentUserAndNoEmptyComponent) {
+  CreateHiveKey("Software\\Present");
+  HKEY found = nullptr;
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\\\Present", 0, KEY_READ, &found), ERROR_BAD_PATHNAME);
-  DWORD size = 0;
-  EXPECT_EQ(RegQueryValueExA(key, "two", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
-  char name[32];
-  DWORD length = sizeof name;
-  EXPECT_EQ(RegEnumValueA(key, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
-  length = sizeof name;
-  EXPECT_EQ(RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
-  RegCloseKey(key);
-}
-
-TEST_F(RegistryTest, HandlesAreCheckedAndKeepTheirRights) {
-  HKEY writable = create("Software\\Handles\\Child");
-  HKEY reader = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Handles\\Child", 0, KEY_READ, &reader), ERROR_SUCCESS);
-  EXPECT_EQ(RegSetValueExA(reader, "x", 0, REG_SZ, (const BYTE*)"", 1), ERROR_ACCESS_DENIED) << "read-only handle";
-  EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Handles"), ERROR_ACCESS_DENIED) << "key with subkeys";
-
-  // A key deleted while open answers ERROR_KEY_DELETED on every use.
-  EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "software\\handles\\CHILD"), ERROR_SUCCESS);
-  DWORD size = 0;
-  EXPECT_EQ(RegQueryValueExA(reader, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
-  EXPECT_EQ(RegSetValueExA(writable, "x", 0, REG_SZ, (const BYTE*)"", 1), ERROR_KEY_DELETED);
-  EXPECT_EQ(RegCloseKey(reader), ERROR_SUCCESS);
-
-  // A closed handle, or one never handed out, is invalid.
-  EXPECT_EQ(RegQueryValueExA(reader, "x", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegCloseKey(reader), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegCloseKey((HKEY)(uintptr_t)0x1234), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &reader), ERROR_INVALID_HANDLE);
-  RegCloseKey(writable);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &found), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(RegistryTest, AMissingHiveIsNoKeyUntilAKeyIsCreated) {
@@ -246,7 +55,6 @@ TEST_F(RegistryTest, AMissingHiveIsNoKeyUntilAKeyIsCreated) {
 
   key = create("Software\\New");
   EXPECT_TRUE(exists(hive()));
-  setText(key, "v", "1");
   RegCloseKey(key);
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\new", 0, KEY_READ, &key), ERROR_SUCCESS);
   RegCloseKey(key);
@@ -255,9 +63,7 @@ TEST_F(RegistryTest, AMissingHiveIsNoKeyUntilAKeyIsCreated) {
 // Forbidden hive files: each is refused with an error, and its bytes stay as they were.
 TEST_F(RegistryTest, ForeignOrDamagedHiveIsRefusedAndLeftAlone) {
   // A real hive with enough values to span several pages, to be damaged below.
-  HKEY key = create("Software\\Big");
-  for (int i = 0; i < 300; i++) setText(key, ("Value " + std::to_string(i)).c_str(), std::string(40, 'a' + i % 26));
-  RegCloseKey(key);
+  for (int i = 0; i < 300; i++) SetHiveText("Software\\Big", "Value " + std::to_string(i), std::string(40, 'a' + i % 26));
   std::string healthy = ReadBytes(hive());
   ASSERT_GT(healthy.size(), 8192u);
   std::string damaged = healthy;
@@ -287,8 +93,8 @@ TEST_F(RegistryTest, ForeignOrDamagedHiveIsRefusedAndLeftAlone) {
     LONG read = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Big", 0, KEY_READ, &opened);
     if (read == ERROR_SUCCESS) {
       // The damage may lie in pages a read does not touch; every further answer is still a clean one.
-      valueNames(opened);
       RegCloseKey(opened);
+      HiveValueNames("Software\\Big");
     } else {
       EXPECT_TRUE(read == ERROR_BADDB || read == ERROR_REGISTRY_CORRUPT) << c.what << ": " << read;
     }
@@ -301,8 +107,8 @@ TEST_F(RegistryTest, ForeignOrDamagedHiveIsRefusedAndLeftAlone) {
 // waiting; writes fail and change nothing; once the transaction is gone, writes go through again. The hive
 // keeps its log files beside it.
 TEST_F(RegistryTest, ReadersNeverWaitForAWriterAndWritesFailWhileItHoldsTheHive) {
+  SetHiveText("Software\\Shared", "v", "committed");
   HKEY key = create("Software\\Shared");
-  setText(key, "v", "committed");
   HiveWriteLock lock(hive(), "UPDATE hvalue SET data = CAST('changed' AS BLOB) WHERE fold = CAST('V' AS BLOB)");
   ASSERT_TRUE(lock.take());
 
@@ -314,11 +120,11 @@ TEST_F(RegistryTest, ReadersNeverWaitForAWriterAndWritesFailWhileItHoldsTheHive)
   EXPECT_STREQ(text, "committed");
   EXPECT_EQ(RegSetValueExA(key, "w", 0, REG_SZ, (const BYTE*)"x", 2), ERROR_BUSY) << "setting";
   EXPECT_EQ(RegDeleteValueA(key, "v"), ERROR_BUSY) << "deleting";
-  EXPECT_EQ(valueNames(reader), (Names{"v"}));
+  EXPECT_EQ(HiveValueNames("Software\\Shared"), (Names{"v"}));
   lock.release();
 
   EXPECT_EQ(RegSetValueExA(key, "w", 0, REG_SZ, (const BYTE*)"x", 2), ERROR_SUCCESS) << "the hive is free again";
-  EXPECT_EQ(valueNames(reader), (Names{"v", "w"}));
+  EXPECT_EQ(HiveValueNames("Software\\Shared"), (Names{"v", "w"}));
   RegCloseKey(reader);
   RegCloseKey(key);
   EXPECT_TRUE(exists(hive() + "-wal"));
@@ -367,9 +173,7 @@ int AsUnprivilegedUser(const std::function<int()>& check) {
 }
 
 TEST_F(RegistryTest, WriteAccessIsDeniedWhereTheHiveIsNotWritable) {
-  HKEY key = create("Software\\Quorvane\\Velmora\\Q");
-  setText(key, "File Identification", "VELMORA-Q DATA");
-  RegCloseKey(key);
+  SetHiveText("Software\\Quorvane\\Velmora\\Q", "File Identification", "VELMORA-Q DATA");
   // The checks return 0 when all is as expected, else the number of the first that failed.
   auto checks = [] {
     HKEY handle = nullptr;

@@ -1,4 +1,5 @@
-// Shell path helpers, RemoveDirectoryA and permanent deletion through SHFileOperationA.
+// RemoveDirectoryA and SHFileOperationA beyond the conformance tests (conformance/shell32_test.cpp): links and
+// their targets, folders, names of MAX_PATH characters, the last error, and the operations the stand-in refuses.
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,95 +28,30 @@ class ShellTest : public SandboxTest {
   }
 };
 
-TEST(ShellPathTest, PathAddBackslash) {
-  struct Case {
-    std::string path;
-    std::string result;  // "NULL" when the call returns NULL and leaves the path
-  } cases[] = {
-      {"D:\\Data", "D:\\Data\\"},
-      {"D:\\Data\\", "D:\\Data\\"},
-      {"D:", "D:\\"},
-      {"", ""},
-      {"D:/Data/", "D:/Data/\\"},
-      {std::string(258, 'a'), std::string(258, 'a') + "\\"},
-      {std::string(259, 'a'), "NULL"},
-      {std::string(258, 'a') + "\\", std::string(258, 'a') + "\\"},
-  };
-  for (const Case& c : cases) {
-    char buffer[MAX_PATH];
-    strcpy(buffer, c.path.c_str());
-    char* end = PathAddBackslashA(buffer);
-    if (c.result == "NULL") {
-      EXPECT_EQ(end, nullptr) << c.path.size() << " characters";
-      EXPECT_EQ(std::string(buffer), c.path);
-    } else {
-      EXPECT_EQ(std::string(buffer), c.result) << c.path;
-      EXPECT_EQ(end, buffer + c.result.size()) << c.path;
-    }
-  }
+// Names are bytes: PathMakePrettyA lowers ASCII capitals only, and UTF-8 bytes stay as they are.
+TEST(ShellPathTest, PathMakePrettyLeavesUtf8Bytes) {
+  char name[] = "\xC3\x84RGER.TXT";
+  EXPECT_TRUE(PathMakePrettyA(name));
+  EXPECT_STREQ(name, "\xC3\x84rger.txt");
 }
 
-TEST(ShellPathTest, PathMakePrettyLowersOnlyNamesWithoutLowerCase) {
-  struct Case {
-    const char* name;
-    const char* result;
-    BOOL lowered;
-  } cases[] = {
-      {"README.TXT", "readme.txt", TRUE},
-      {"FILE1.DAT", "file1.dat", TRUE},
-      {"D:\\DATA\\WORK", "d:\\data\\work", TRUE},
-      {"Readme.TXT", "Readme.TXT", FALSE},
-      {"readme.txt", "readme.txt", FALSE},
-      {"2024_01", "2024_01", TRUE},
-      {"\xC3\x84RGER.TXT", "\xC3\x84rger.txt", TRUE},  // UTF-8 bytes stay as they are
-      {"", "", FALSE},
-  };
-  for (const Case& c : cases) {
-    char buffer[MAX_PATH];
-    strcpy(buffer, c.name);
-    EXPECT_EQ(PathMakePrettyA(buffer), c.lowered) << c.name;
-    EXPECT_STREQ(buffer, c.result) << c.name;
-  }
-}
-
-TEST_F(ShellTest, RemoveDirectoryRemovesOnlyEmptyFolders) {
-  makeFolder(onDriveD("Data\\Empty"));
-  writeFile(onDriveD("Data\\Full\\keep.dat"), "x");
+// Beyond the conformance tests: a link to a folder is not a folder; it stays, with its target.
+TEST_F(ShellTest, RemoveDirectoryLeavesALinkToAFolder) {
   makeFolder(root() + "/outside");
+  makeFolder(onDriveD("Data"));
   fs::create_directory_symlink(root() + "/outside", onDriveD("Data\\Link"));
-
-  EXPECT_TRUE(RemoveDirectoryA("D:\\data\\EMPTY"));
-  EXPECT_FALSE(exists(onDriveD("Data\\Empty")));
-
-  struct Case {
-    const char* path;
-    DWORD error;
-  } cases[] = {
-      {"D:\\Data\\Full", ERROR_DIR_NOT_EMPTY},
-      {"D:\\Data\\Link", ERROR_PATH_NOT_FOUND},
-      {"D:\\Data\\Full\\keep.dat", ERROR_PATH_NOT_FOUND},
-      {"D:\\Data\\Missing", ERROR_FILE_NOT_FOUND},
-  };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(RemoveDirectoryA(c.path)) << c.path;
-    EXPECT_EQ(GetLastError(), c.error) << c.path;
-  }
-  EXPECT_TRUE(exists(onDriveD("Data\\Full\\keep.dat")));
+  EXPECT_FALSE(RemoveDirectoryA("D:\\Data\\Link"));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
   EXPECT_TRUE(exists(onDriveD("Data\\Link")));
   EXPECT_TRUE(exists(root() + "/outside"));
 }
 
-TEST_F(ShellTest, DeletingWithoutUndoRemovesTheEntryItself) {
-  writeFile(onDriveD("Data\\Work\\README.TXT"), "x");
-  writeFile(onDriveD("Data\\Work\\plain.dat"), "x");
+TEST_F(ShellTest, DeletingWithoutUndoTakesLinksNotFolders) {
   writeFile(root() + "/outside/target.dat", "keep");
+  makeFolder(onDriveD("Data\\Work"));
   fs::create_symlink(root() + "/outside/target.dat", onDriveD("Data\\Work\\link.dat"));
   makeFolder(onDriveD("Data\\Work\\Folder\\Inner"));
 
-  EXPECT_EQ(Delete("D:\\Data\\Work\\plain.dat"), 0);
-  EXPECT_FALSE(exists(onDriveD("Data\\Work\\plain.dat")));
-  EXPECT_EQ(Delete("D:\\Data\\Work\\readme.txt"), 0) << "the listing's pretty name reaches the file";
-  EXPECT_FALSE(exists(onDriveD("Data\\Work\\README.TXT")));
   EXPECT_EQ(Delete("D:\\Data\\Work\\link.dat"), 0);
   EXPECT_FALSE(exists(onDriveD("Data\\Work\\link.dat")));
   EXPECT_TRUE(exists(root() + "/outside/target.dat")) << "a link's target is never deleted";
@@ -123,21 +59,12 @@ TEST_F(ShellTest, DeletingWithoutUndoRemovesTheEntryItself) {
   EXPECT_NE(Delete("D:\\Data\\Work\\Folder"), 0) << "folders are not deleted";
   EXPECT_TRUE(exists(onDriveD("Data\\Work\\Folder\\Inner")));
   EXPECT_NE(Delete("D:\\Data\\Work\\missing.dat"), 0);
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND) << "the last error tells why";
 }
 
-TEST_F(ShellTest, DeletingAListAndRefusals) {
-  writeFile(onDriveD("Data\\a.dat"), "x");
-  writeFile(onDriveD("Data\\b.dat"), "x");
-  const char list[] = "D:\\Data\\a.dat\0D:\\Data\\b.dat\0";
+TEST_F(ShellTest, Refusals) {
   SHFILEOPSTRUCTA operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = list;
   operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-  EXPECT_EQ(SHFileOperationA(&operation), 0);
-  EXPECT_FALSE(exists(onDriveD("Data\\a.dat")));
-  EXPECT_FALSE(exists(onDriveD("Data\\b.dat")));
-
   // A name of MAX_PATH characters is refused without touching the Linux file it would name.
   const std::string name = std::string(MAX_PATH - 8, 'n');
   writeFile(onDriveD("Data\\" + name), "x");

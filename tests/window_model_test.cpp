@@ -22,38 +22,6 @@ std::string TextOf(HWND window) {
   return text;
 }
 
-TEST(ProgressBar, RangeStepPositionAndWrap) {
-  HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), 100) << "default high limit";
-  EXPECT_EQ(SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 3)), MAKELONG(0, 100)) << "SETRANGE returns the old range";
-  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), 3) << "GETRANGE FALSE gives the high limit";
-  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 0) << "GETRANGE TRUE gives the low limit";
-  PBRANGE range{-1, -1};
-  SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
-  EXPECT_EQ(range.iLow, 0);
-  EXPECT_EQ(range.iHigh, 3);
-  EXPECT_EQ(SendMessageA(bar, PBM_SETSTEP, 1, 0), 10) << "SETSTEP returns the old step";
-
-  // Stepping returns the previous position and starts over at the low limit after passing the top.
-  int expected[] = {1, 2, 3, 0, 1};
-  for (int i = 0; i < 5; i++) {
-    LRESULT previous = SendMessageA(bar, PBM_GETPOS, 0, 0);
-    EXPECT_EQ(SendMessageA(bar, PBM_STEPIT, 0, 0), previous) << "step " << i;
-    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), expected[i]) << "step " << i;
-  }
-  EXPECT_EQ(SendMessageA(bar, PBM_SETPOS, 50, 0), 1) << "SETPOS returns the old position";
-  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 3) << "SETPOS clamps to the range";
-
-  SendMessageA(bar, PBM_SETRANGE, 0, 0);
-  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0) << "a 0..0 range pulls the position to 0";
-  SendMessageA(bar, PBM_STEPIT, 0, 0);
-  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0) << "stepping a 0..0 bar stays at 0";
-  EXPECT_EQ(SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 70000 & 0xFFFF)), MAKELONG(0, 0));
-  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), 70000 & 0xFFFF) << "the range is 16-bit";
-  DestroyWindow(bar);
-}
-
 TEST(Windows, TextEnableStateAndDialogItems) {
   HWND status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 454, 456, 26, nullptr,
                                 nullptr, nullptr, nullptr);
@@ -123,14 +91,13 @@ TEST(Threads, WorkerUpdatesControlsWhileUiThreadReads) {
   EXPECT_FALSE(IsWindowEnabled(bar));
 }
 
-// What a procedure was told, with the list row's state read back while the notification was delivered.
+// What a procedure was told.
 struct Seen {
   HWND window;
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
   NMLISTVIEW listView;
-  LRESULT stateDuringNotify;
   std::thread::id thread;
 };
 
@@ -138,12 +105,8 @@ std::vector<Seen> Messages;
 INT_PTR InitResult = TRUE;
 
 void Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  Seen seen{window, message, wParam, lParam, {}, 0, std::this_thread::get_id()};
-  if (message == WM_NOTIFY) {
-    seen.listView = *reinterpret_cast<NMLISTVIEW*>(lParam);
-    seen.stateDuringNotify =
-        SendMessageA(seen.listView.hdr.hwndFrom, LVM_GETITEMSTATE, seen.listView.iItem, LVIS_STATEIMAGEMASK);
-  }
+  Seen seen{window, message, wParam, lParam, {}, std::this_thread::get_id()};
+  if (message == WM_NOTIFY) seen.listView = *reinterpret_cast<NMLISTVIEW*>(lParam);
   Messages.push_back(seen);
 }
 
@@ -233,8 +196,8 @@ TEST(Dialog, UnknownTemplateAndFalseFromInit) {
   DestroyWindow(panel);
 }
 
-// Filling a list with check boxes the way the path list does: every row change reaches the parent at once.
-TEST_F(PanelTest, ListViewRowsStateImagesAndItemChanged) {
+// The path list in the panel: its client area and column, and a person's clicks on its check boxes and rows.
+TEST_F(PanelTest, ListViewColumnAndClicks) {
   HWND list = item(IDC_PATHLIST);
   RECT client;
   GetClientRect(list, &client);
@@ -242,70 +205,32 @@ TEST_F(PanelTest, ListViewRowsStateImagesAndItemChanged) {
   LVCOLUMNA column{LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM, LVCFMT_LEFT, client.right, const_cast<LPSTR>(""), 0, 0, 0, 0};
   EXPECT_EQ(SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column)), 0);
   EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), client.right);
-  EXPECT_EQ(SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0);
   SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-  EXPECT_EQ(SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-  EXPECT_TRUE(SendMessageA(list, LVM_DELETEALLITEMS, 0, 0));
 
-  Messages.clear();
   const char* paths[] = {"D:\\archive", "D:\\Data", ""};
   for (int i = 0; i < 3; i++) {
     LVITEMA row{};
     row.mask = LVIF_TEXT | LVIF_STATE;
-    row.iItem = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    row.iItem = i;
     row.pszText = const_cast<LPSTR>(paths[i]);
-    EXPECT_EQ(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row)), i);
-    LVITEMA tick{};
-    tick.stateMask = LVIS_STATEIMAGEMASK;
-    tick.state = INDEXTOSTATEIMAGEMASK(2);
-    EXPECT_TRUE(SendMessageA(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&tick)));
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
   }
-  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
 
-  // Each insertion gives the row the unticked image, then the tick gives it the ticked one.
-  std::vector<Seen> changes = Only(WM_NOTIFY);
-  ASSERT_EQ(changes.size(), 6u);
-  for (int i = 0; i < 6; i++) {
-    SCOPED_TRACE("change " + std::to_string(i));
-    const NMLISTVIEW& change = changes[i].listView;
-    EXPECT_EQ(changes[i].wParam, static_cast<WPARAM>(IDC_PATHLIST));
-    EXPECT_EQ(change.hdr.hwndFrom, list);
-    EXPECT_EQ(change.hdr.idFrom, static_cast<UINT_PTR>(IDC_PATHLIST));
-    EXPECT_EQ(change.hdr.code, LVN_ITEMCHANGED);
-    EXPECT_EQ(change.iItem, i / 2);
-    EXPECT_EQ(change.uChanged, static_cast<UINT>(LVIF_STATE));
-    EXPECT_EQ(change.uOldState, i % 2 ? INDEXTOSTATEIMAGEMASK(1u) : 0u);
-    EXPECT_EQ(change.uNewState, i % 2 ? INDEXTOSTATEIMAGEMASK(2u) : INDEXTOSTATEIMAGEMASK(1u));
-    EXPECT_EQ(changes[i].stateDuringNotify, static_cast<LRESULT>(change.uNewState)) << "delivered after the change, before the call returns";
-  }
-  char text[MAX_PATH];
-  LVITEMA read{};
-  read.pszText = text;
-  read.cchTextMax = sizeof text;
-  EXPECT_EQ(SendMessageA(list, LVM_GETITEMTEXTA, 1, reinterpret_cast<LPARAM>(&read)), 7);
-  EXPECT_STREQ(text, "D:\\Data");
-
-  // wParam -1 changes every row, one notification each; an unchanged row sends none.
-  Messages.clear();
-  LVITEMA untick{};
-  untick.stateMask = LVIS_STATEIMAGEMASK;
-  untick.state = INDEXTOSTATEIMAGEMASK(1);
-  SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&untick));
-  SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&untick));
-  changes = Only(WM_NOTIFY);
-  ASSERT_EQ(changes.size(), 3u);
-  EXPECT_EQ(changes[0].listView.iItem, 1);
-  EXPECT_EQ(changes[1].listView.iItem, 0);
-  EXPECT_EQ(changes[2].listView.iItem, 2);
-
-  // A person's click on a check box flips between the two images.
+  // A person's click on a check box flips between the two images; each change is told to the panel, naming the
+  // list by handle and id (the rows' changes as the system makes them: conformance/comctl32_test.cpp).
   Messages.clear();
   EXPECT_TRUE(vq::ToggleListCheck(list, 2));
   EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 2, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
   EXPECT_TRUE(vq::ToggleListCheck(list, 2));
   EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 2, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
-  EXPECT_EQ(Only(WM_NOTIFY).size(), 2u);
+  std::vector<Seen> changes = Only(WM_NOTIFY);
+  ASSERT_EQ(changes.size(), 2u);
+  for (const Seen& change : changes) {
+    EXPECT_EQ(change.wParam, static_cast<WPARAM>(IDC_PATHLIST));
+    EXPECT_EQ(change.listView.hdr.hwndFrom, list);
+    EXPECT_EQ(change.listView.hdr.idFrom, static_cast<UINT_PTR>(IDC_PATHLIST));
+    EXPECT_EQ(change.listView.hdr.code, LVN_ITEMCHANGED);
+  }
   EXPECT_FALSE(vq::ToggleListCheck(list, 3)) << "no row 3";
   EnableWindow(list, FALSE);
   EXPECT_FALSE(vq::ToggleListCheck(list, 0)) << "a disabled list takes no clicks";
@@ -319,27 +244,23 @@ TEST_F(PanelTest, ListViewRowsStateImagesAndItemChanged) {
   EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-// The five radio buttons form one automatic group; the labels after them start groups of their own.
-TEST_F(PanelTest, AutoRadioGroupAndClicks) {
+// The template's five radio buttons form one automatic group; the labels after them start groups of their own
+// (the group's rules: conformance/comctl32_test.cpp). A person's clicks reach enabled buttons only and take the
+// focus.
+TEST_F(PanelTest, ClicksOfAPerson) {
   const int radios[] = {IDC_ALLFILES, IDC_PREVIOUS, IDC_PURGEALL, IDC_FORLAST_MONTHS, IDC_FORLAST_DAYS};
   HWND outsider = CreateWindowExA(0, "BUTTON", "Other", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 0, 10, 10, panel,
                                   reinterpret_cast<HMENU>(77), nullptr, nullptr);
   SendMessageA(outsider, BM_SETCHECK, BST_CHECKED, 0);
   for (int clicked : radios) {
     for (int other : radios) SendDlgItemMessageA(panel, other, BM_SETCHECK, BST_CHECKED, 0);
-    Messages.clear();
     ASSERT_TRUE(vq::ClickButton(item(clicked)));
     for (int other : radios)
       EXPECT_EQ(IsDlgButtonChecked(panel, other), static_cast<UINT>(other == clicked ? BST_CHECKED : BST_UNCHECKED))
           << "clicked " << clicked << ", looking at " << other;
-    std::vector<Seen> commands = Only(WM_COMMAND);
-    ASSERT_EQ(commands.size(), 1u) << clicked;
-    EXPECT_EQ(commands[0].wParam, MAKEWPARAM(clicked, BN_CLICKED));
-    EXPECT_EQ(commands[0].lParam, reinterpret_cast<LPARAM>(item(clicked)));
     EXPECT_EQ(GetFocus(), item(clicked)) << "a click takes the focus";
   }
   EXPECT_EQ(IsDlgButtonChecked(panel, 77), static_cast<UINT>(BST_CHECKED)) << "a radio button past the labels is in another group";
-
   Messages.clear();
   EXPECT_TRUE(vq::ClickButton(item(IDC_PURGE)));
   EXPECT_FALSE(vq::ClickButton(item(IDC_STOP))) << "Stop is disabled";
@@ -355,41 +276,24 @@ TEST_F(PanelTest, AutoRadioGroupAndClicks) {
   EXPECT_EQ(IsDlgButtonChecked(panel, IDC_PURGE), static_cast<UINT>(BST_UNCHECKED)) << "push buttons keep no check";
 }
 
-TEST_F(PanelTest, ComboSortsAndReportsOnlyTheUsersChoice) {
+// The user's choice is reported (CB_SETCURSEL is not: conformance/comctl32_test.cpp).
+TEST_F(PanelTest, ComboReportsTheUsersChoice) {
   HWND combo = item(IDC_AGECOMBO);
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-  EXPECT_EQ(SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not modified")), 0);
-  EXPECT_EQ(SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not accessed")), 0) << "sorted in front";
-  EXPECT_EQ(SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("not b")), 1) << "sorting ignores case";
-  EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 3);
-  char text[32];
-  const char* order[] = {"Not accessed", "not b", "Not modified"};
-  for (int i = 0; i < 3; i++) {
-    EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text)), static_cast<LRESULT>(strlen(order[i])));
-    EXPECT_STREQ(text, order[i]);
-  }
-  EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(text)), CB_ERR);
-  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR) << "nothing selected yet";
-
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not modified"));
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not accessed"));
   Messages.clear();
-  EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 0, 0), 0);
-  EXPECT_EQ(TextOf(combo), "Not accessed");
-  EXPECT_TRUE(commandsFrom(IDC_AGECOMBO).empty()) << "CB_SETCURSEL notifies nobody";
   EXPECT_TRUE(vq::ChooseComboItem(combo, 1));
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(TextOf(combo), "Not modified");
   std::vector<Seen> commands = commandsFrom(IDC_AGECOMBO);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(HIWORD(commands[0].wParam), CBN_SELCHANGE);
-  EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 5, 0), CB_ERR);
-  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR) << "an invalid index clears the selection";
-
-  HWND plain = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 50, 80, panel,
-                               reinterpret_cast<HMENU>(78), nullptr, nullptr);
-  SendMessageA(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("b"));
-  EXPECT_EQ(SendMessageA(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a")), 1) << "unsorted boxes append";
 }
 
-TEST_F(PanelTest, EditBoxesTypingLimitsAndNumbers) {
+// Typed keys: one EN_CHANGE per accepted key, and refused keys reported to the typist (the limit and the
+// digits-only rule: conformance/comctl32_test.cpp).
+TEST_F(PanelTest, EditBoxesTypedKeys) {
   HWND months = item(IDC_MONTHS);
   HWND days = item(IDC_DAYS);
   SendMessageA(months, EM_LIMITTEXT, 2, 0);
@@ -412,35 +316,11 @@ TEST_F(PanelTest, EditBoxesTypingLimitsAndNumbers) {
   EXPECT_EQ(TextOf(days), "30");
   EXPECT_FALSE(vq::TypeText(item(IDC_MONTHS_LABEL), "1")) << "a label is not an edit box";
 
-  // Text set from outside: a single-line box reports it, the multiline days box does not.
-  Messages.clear();
-  SetDlgItemTextA(panel, IDC_MONTHS, "123");
-  SetDlgItemTextA(panel, IDC_DAYS, "7");
-  EXPECT_EQ(commandsFrom(IDC_MONTHS).size(), 1u);
-  EXPECT_TRUE(commandsFrom(IDC_DAYS).empty());
-  EXPECT_EQ(TextOf(months), "123") << "the limit binds typing only";
-  EXPECT_TRUE(vq::EditText(months, "12")) << "an over-long box may be shortened";
-
-  struct Case {
-    const char* text;
-    BOOL isSigned;
-    UINT value;
-    BOOL translated;
-  } cases[] = {
-      {"12", FALSE, 12, TRUE},       {"", FALSE, 0, FALSE},           {"abc", FALSE, 0, FALSE},
-      {"  7", FALSE, 7, TRUE},       {"12x", FALSE, 12, TRUE},        {"-3", FALSE, 0, FALSE},
-      {"-3", TRUE, static_cast<UINT>(-3), TRUE},                      {"4294967295", FALSE, 4294967295u, TRUE},
-      {"4294967296", FALSE, 0, FALSE}, {"2147483648", TRUE, 0, FALSE}, {"-2147483648", TRUE, 0x80000000u, TRUE},
-  };
-  for (const Case& c : cases) {
-    SetDlgItemTextA(panel, IDC_DAYS, c.text);
-    BOOL translated = !c.translated;
-    EXPECT_EQ(GetDlgItemInt(panel, IDC_DAYS, &translated, c.isSigned), c.value) << "\"" << c.text << "\" signed " << c.isSigned;
-    EXPECT_EQ(translated, c.translated) << "\"" << c.text << "\" signed " << c.isSigned;
-  }
+  EXPECT_TRUE(vq::EditText(months, "12")) << "a box may be set whole";
 }
 
-TEST_F(PanelTest, UpDownWithBuddyAndScrollNotices) {
+// The spinner's place beside its buddy and its id; a multiline buddy reports no text change.
+TEST_F(PanelTest, UpDownPlacedAtItsBuddy) {
   HWND months = item(IDC_MONTHS);
   RECT before;
   GetWindowRect(months, &before);
@@ -460,36 +340,6 @@ TEST_F(PanelTest, UpDownWithBuddyAndScrollNotices) {
   EXPECT_EQ(placed.right, before.right) << "within the buddy's former width";
   EXPECT_EQ(placed.top, buddy.top);
   EXPECT_EQ(placed.bottom, buddy.bottom);
-
-  Messages.clear();
-  EXPECT_TRUE(vq::ClickUpDown(spinner, true));
-  EXPECT_EQ(TextOf(months), "2");
-  std::vector<Seen> scrolls = Only(WM_VSCROLL);
-  ASSERT_EQ(scrolls.size(), 2u);
-  EXPECT_EQ(LOWORD(scrolls[0].wParam), SB_THUMBPOSITION);
-  EXPECT_EQ(HIWORD(scrolls[0].wParam), 2);
-  EXPECT_EQ(scrolls[0].lParam, reinterpret_cast<LPARAM>(spinner));
-  EXPECT_EQ(LOWORD(scrolls[1].wParam), SB_ENDSCROLL);
-  EXPECT_EQ(SendMessageA(spinner, UDM_GETPOS, 0, 0), MAKELONG(2, 0));
-
-  // The position follows what was typed into the buddy, stays within the range, and reports bad text.
-  SetWindowTextA(months, "12");
-  Messages.clear();
-  EXPECT_TRUE(vq::ClickUpDown(spinner, true));
-  EXPECT_EQ(TextOf(months), "12");
-  EXPECT_EQ(Only(WM_VSCROLL).size(), 1u) << "only the end of the scroll at the top of the range";
-  EXPECT_TRUE(vq::ClickUpDown(spinner, false));
-  EXPECT_EQ(TextOf(months), "11");
-  struct Case {
-    const char* text;
-    LRESULT answer;
-  } cases[] = {{"7", MAKELONG(7, 0)}, {"", MAKELONG(7, 1)}, {"40", MAKELONG(7, 1)}, {"0", MAKELONG(7, 1)}};
-  for (const Case& c : cases) {
-    SetWindowTextA(months, c.text);
-    EXPECT_EQ(static_cast<DWORD>(SendMessageA(spinner, UDM_GETPOS, 0, 0)), static_cast<DWORD>(c.answer)) << "\"" << c.text << "\"";
-  }
-  EXPECT_EQ(SendMessageA(spinner, UDM_SETPOS, 0, MAKELPARAM(30, 0)), 7) << "returns the old position";
-  EXPECT_EQ(TextOf(months), "12") << "clamped to the range";
 
   // The days box is multiline: no EN_CHANGE when the spinner sets it, but the scroll notice still comes.
   HWND daysSpinner = CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_SETBUDDYINT, 10, 10, 50,

@@ -32,7 +32,9 @@ std::string ScratchTest::at(const std::string& relative) const {
 
 void ScratchTest::writeFile(const std::string& path, const std::string& bytes) const {
   fs::create_directories(fs::path(path).parent_path());
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Through the verbatim form, so that a test can make a file whose path is longer than MAX_PATH.
+  const std::wstring verbatim = L"\\\\?\\" + fs::path(path).wstring();
+  HANDLE file = CreateFileW(verbatim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
   DWORD written = 0;
   EXPECT_TRUE(WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr)) << path;

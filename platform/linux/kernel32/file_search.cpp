@@ -59,7 +59,8 @@ bool DescribeEntry(const Search& search, const char* name, unsigned char type, c
 }  // namespace
 
 // Only the patterns "folder\*.*" and "folder\*" (every entry) are supported; any other pattern fails with
-// ERROR_INVALID_PARAMETER. A missing folder, or one reached through a link, fails with ERROR_PATH_NOT_FOUND.
+// ERROR_INVALID_PARAMETER. A missing folder, or one reached through a link, fails with ERROR_PATH_NOT_FOUND; a
+// file in the folder's place with ERROR_DIRECTORY.
 // The folder's names are read whole when the search starts; an entry that vanishes before it is looked at
 // is left out, and one that may not be looked at is given with the type its folder records and times that
 // never count as old. A name that no Windows path reaches is shown with "?" marks (see NameIndex::Shown).
@@ -74,7 +75,12 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA findData) {
   path.parts.pop_back();
   if (!vq::CheckComponents(path)) return INVALID_HANDLE_VALUE;
   auto search = std::make_shared<Search>();
-  if (!vq::OpenFolder(path, path.parts.size(), &search->folder, &search->entries)) return INVALID_HANDLE_VALUE;
+  if (!vq::OpenFolder(path, path.parts.size(), &search->folder, &search->entries)) {
+    const std::string folder(pattern);
+    const size_t separator = folder.find_last_of("\\/");
+    if (separator != std::string::npos) vq::ReportFileAsFolder(folder.substr(0, separator).c_str());
+    return INVALID_HANDLE_VALUE;
+  }
   if (!search->folder->readable) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;

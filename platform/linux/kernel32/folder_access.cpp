@@ -194,6 +194,14 @@ bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Fol
   return true;
 }
 
+void ReportFileAsFolder(const char* windowsPath) {
+  if (GetLastError() != ERROR_PATH_NOT_FOUND) return;
+  const DWORD attributes = GetFileAttributesA(windowsPath);
+  const DWORD folderOrLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  SetLastError(attributes != INVALID_FILE_ATTRIBUTES && (attributes & folderOrLink) == 0 ? ERROR_DIRECTORY
+                                                                                         : ERROR_PATH_NOT_FOUND);
+}
+
 bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh, bool* fromCurrent) {
   // Kept between calls: parsing a path and naming its folder then reuse what they allocated.
   thread_local WindowsPath path;

@@ -53,6 +53,10 @@ bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Fol
 // taken as spelled. `fromCurrent` tells whether the current folder was used.
 bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh = false, bool* fromCurrent = nullptr);
 
+// After a call on a folder failed with ERROR_PATH_NOT_FOUND: when `windowsPath` names a file (not a link), the
+// error becomes ERROR_DIRECTORY, Windows' answer for a file where a folder is asked for.
+void ReportFileAsFolder(const char* windowsPath);
+
 // Forgets the calling thread's current folder.
 void ForgetCurrentFolder();
 

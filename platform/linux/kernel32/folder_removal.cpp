@@ -6,14 +6,16 @@
 #include "win_files.h"
 
 // A folder with content fails with ERROR_DIR_NOT_EMPTY; a link (to a folder or not) is not a folder and
-// fails, leaving the link and its target alone; a mount point fails with ERROR_BUSY; a drive's root with
-// ERROR_ACCESS_DENIED.
+// fails with ERROR_PATH_NOT_FOUND, leaving the link and its target alone; a file fails with ERROR_DIRECTORY; a mount
+// point with ERROR_BUSY; a drive's root with ERROR_ACCESS_DENIED.
 BOOL RemoveDirectoryA(LPCSTR path) {
-  return vq::OnNamedEntry(path, [](const vq::Folder& folder, const std::string& name) {
+  const bool removed = vq::OnNamedEntry(path, [](const vq::Folder& folder, const std::string& name) {
     if (name.empty()) {
       errno = EACCES;
       return false;
     }
     return unlinkat(folder.fd, name.c_str(), AT_REMOVEDIR) == 0;
   });
+  if (!removed) vq::ReportFileAsFolder(path);
+  return removed;
 }

@@ -147,7 +147,8 @@ bool ClickUpDown(HWND upDown, bool up) {
   });
   if (!done || !parent) return done;
   UINT message = horizontal ? WM_HSCROLL : WM_VSCROLL;
-  if (moved) SendMessageA(parent, message, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(upDown));
+  // Sent at the ends of the range too, where the position stays, as Windows does.
+  SendMessageA(parent, message, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(upDown));
   SendMessageA(parent, message, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(upDown));
   return true;
 }
