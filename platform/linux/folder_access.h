@@ -20,7 +20,9 @@ struct Folder {
   ~Folder();
   int fd = -1;  // a directory descriptor; O_PATH when the folder may be passed through but not read
   uint64_t device = 0, inode = 0, mount = 0;
-  std::string key;        // the prefix, the drive and the lower-case components: which Windows folder this is
+  std::string prefix;     // the prefix folder whose drive link it was reached through
+  std::string spelled;    // the drive and the lower-case components ("d:\data\work"): which Windows folder this is
+  bool plainlySpelled = false;  // no component ends with a dot, so a path beginning with `spelled` names it
   bool readable = false;  // its names were read: every spelling finds the reachable name
   std::shared_ptr<const NameIndex> names;
 };

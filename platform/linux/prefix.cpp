@@ -12,8 +12,13 @@ std::string PrefixFolder() {
   return std::string(home && *home ? home : "/") + "/.local/share/vqclean";
 }
 
+bool IsPrefixFolder(const std::string& folder) {
+  if (const char* prefix = getenv("VQ_PREFIX"); prefix && *prefix) return folder == prefix;
+  return folder == PrefixFolder();
+}
+
 std::string HiveFile() { return PrefixFolder() + "/hklm.hive"; }
 
-std::string DriveFolder() { return PrefixFolder() + "/dosdevices"; }
+std::string DriveFolder(const std::string& prefix) { return prefix + "/dosdevices"; }
 
 }  // namespace vq
