@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +13,8 @@
 #include "support/other_user.h"
 #include "support/sandbox.h"
 #include "win32.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -197,6 +201,33 @@ TEST_F(NamesTest, AFolderPassedThroughIsReadAgainOnceItChanged) {
   SetLastError(0);
   EXPECT_EQ(GetFileAttributesA("D:\\Old\\Sub\\f.dat"), INVALID_FILE_ATTRIBUTES) << "every spelling reaches OLD now";
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+}
+
+// The folders a path passes through stay open for the next path through them, which must still find each by its
+// name: one swapped for a link, or for another folder, after a first pass is not used again.
+TEST_F(NamesTest, FoldersPassedThroughAndThenSwapped) {
+  writeFile(onDriveD("A/B/f.dat"), "first");
+  writeFile(onDriveD("Outside/B/f.dat"), "outside");
+  writeFile(onDriveD("Other/B/f.dat"), "other");
+  struct Case {
+    const char* what;
+    std::function<void()> swap;
+    std::string expected;  // what D:\A\B\f.dat reads afterwards
+  } cases[] = {
+      {"a link in its place", [&] { symlink(onDriveD("Outside").c_str(), onDriveD("A").c_str()); }, "(not opened)"},
+      {"another folder in its place", [&] { rename(onDriveD("Other").c_str(), onDriveD("A").c_str()); }, "other"},
+  };
+  for (const Case& c : cases) {
+    sleep(1);  // the folders settled, so that their names may be kept
+    EXPECT_EQ(readThrough("D:\\A\\B\\f.dat"), "first") << c.what;
+    // The thread last passed through A and now holds it, not B: the next path to B checks A again.
+    EXPECT_EQ(GetFileAttributesA("D:\\A\\missing"), INVALID_FILE_ATTRIBUTES) << c.what;
+    ASSERT_EQ(rename(onDriveD("A").c_str(), onDriveD("Moved").c_str()), 0);
+    c.swap();
+    EXPECT_EQ(readThrough("D:\\A\\B\\f.dat"), c.expected) << c.what;
+    fs::remove_all(onDriveD("A"));
+    ASSERT_EQ(rename(onDriveD("Moved").c_str(), onDriveD("A").c_str()), 0);
+  }
 }
 
 // Calls after a search or lookup in a folder take the entry from that folder when the path plainly names one of

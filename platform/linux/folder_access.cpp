@@ -4,11 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -71,23 +74,52 @@ size_t KnownNamesHeld = 0;  // the names of all the folders kept
 // Kept names are for the folders on the way to the ones being worked in: a few, mostly small ones. What the
 // kept names may take is bounded (about 2 MiB), so that a walk through many folders does not keep them all.
 constexpr size_t KnownNamesLimit = 16384;
+// How long a folder must have been unchanged where its times may be coarse or come from another machine's clock.
 constexpr int64_t SettledSeconds = 2;
 
 bool SameTime(const statx_timestamp& a, const statx_timestamp& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// The identity and times of the open folder `fd`.
-bool StatFolder(int fd, struct statx* info) {
+bool IsBefore(const statx_timestamp& stamp, const timespec& moment) {
+  return stamp.tv_sec < moment.tv_sec || (stamp.tv_sec == moment.tv_sec && stamp.tv_nsec < moment.tv_nsec);
+}
+
+// True when the file system `fd` lies on stamps its changes from this kernel's clock to the nanosecond (ext4, tmpfs,
+// XFS, Btrfs, F2FS); known once per mount.
+bool StampsFromThisClock(int fd, const struct statx& info) {
+  constexpr long Local[] = {0xEF53, 0x01021994, 0x58465342, 0x9123683E, (long)0xF2F52010};
+  thread_local std::pair<uint64_t, uint64_t> knownMount{0, 0};
+  thread_local bool knownLocal = false;
+  const std::pair<uint64_t, uint64_t> mount{MountOf(info), DeviceOf(info)};
+  if (mount != knownMount) {
+    struct statfs fs;
+    knownLocal = fstatfs(fd, &fs) == 0 && std::find(std::begin(Local), std::end(Local), (long)fs.f_type) != std::end(Local);
+    knownMount = mount;
+  }
+  return knownLocal;
+}
+
+// True when any later change of the folder will show in the times `info` holds, taken after the coarse clock read
+// `before`. Such a change is stamped with the kernel's clock, which by then reads at least `before`: on a file
+// system that stamps from this clock to the nanosecond (whole milliseconds tell of coarser stamps), times before
+// `before` suffice; elsewhere the folder must have been unchanged for SettledSeconds.
+bool IsSettled(int fd, const struct statx& info, const timespec& before) {
+  const bool fine = info.stx_mtime.tv_nsec % 1000000 != 0 && info.stx_ctime.tv_nsec % 1000000 != 0;
+  if (fine && StampsFromThisClock(fd, info)) return IsBefore(info.stx_mtime, before) && IsBefore(info.stx_ctime, before);
+  const int64_t settled = before.tv_sec - SettledSeconds;
+  return info.stx_mtime.tv_sec < settled && info.stx_ctime.tv_sec < settled;
+}
+
+// The identity and times of the open folder `fd`, and whether a later change will show in them.
+bool StatFolder(int fd, struct statx* info, bool* settled) {
+  timespec before;
+  clock_gettime(CLOCK_REALTIME_COARSE, &before);
   const unsigned mask = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
-  return statx(fd, "", AT_EMPTY_PATH, mask, info) == 0;
+  if (statx(fd, "", AT_EMPTY_PATH, mask, info) != 0) return false;
+  *settled = IsSettled(fd, *info, before);
+  return true;
 }
 
 std::pair<uint64_t, uint64_t> IdentityOf(const struct statx& info) { return {DeviceOf(info), info.stx_ino}; }
-
-// True when the folder `info` describes has been unchanged for long enough that a later change shows in its times.
-bool IsSettled(const struct statx& info) {
-  const int64_t settled = time(nullptr) - SettledSeconds;
-  return info.stx_mtime.tv_sec < settled && info.stx_ctime.tv_sec < settled;
-}
 
 // The kept names of the folder `info` describes, when its times are those they were read at; else null.
 std::shared_ptr<const NameIndex> KnownNamesOf(const struct statx& info) {
@@ -100,8 +132,8 @@ std::shared_ptr<const NameIndex> KnownNamesOf(const struct statx& info) {
 }
 
 // Keeps `names`, read from the folder `info` describes (taken before the read), when the folder has settled.
-void KeepNames(const struct statx& info, const std::shared_ptr<const NameIndex>& names) {
-  if (!IsSettled(info)) return;
+void KeepNames(const struct statx& info, bool settled, const std::shared_ptr<const NameIndex>& names) {
+  if (!settled) return;
   const auto id = IdentityOf(info);
   std::lock_guard<std::mutex> lock(KnownNamesLock);
   auto earlier = KnownNamesByFolder.find(id);
@@ -123,7 +155,8 @@ void KeepNames(const struct statx& info, const std::shared_ptr<const NameIndex>&
 // earlier pass); an unreadable folder keeps no names.
 bool Describe(Folder* folder, std::vector<DirectoryEntry>* entries) {
   struct statx info;
-  if (!StatFolder(folder->fd, &info)) return false;
+  bool settled;
+  if (!StatFolder(folder->fd, &info, &settled)) return false;
   folder->device = DeviceOf(info);
   folder->inode = info.stx_ino;
   folder->mount = MountOf(info);
@@ -141,7 +174,7 @@ bool Describe(Folder* folder, std::vector<DirectoryEntry>* entries) {
     if (entries) entries->clear();
     return true;
   }
-  KeepNames(info, names);
+  KeepNames(info, settled, names);
   return true;
 }
 
@@ -151,15 +184,14 @@ enum class Reach { Found, Missing, Failed };
 // into `name`: from its kept names, or from its names read whole (and kept) when it has settled, or, when it
 // changed lately, by looking through its names for that one component alone (nothing is kept of a folder that
 // may still change). A folder that cannot be read gives the component as spelled. Failed (errno set) when the
-// folder cannot be looked at.
-Reach ReachIn(int fd, const std::string& component, std::string* name) {
-  struct statx info;
-  if (!StatFolder(fd, &info)) return Reach::Failed;
-  std::shared_ptr<const NameIndex> names = KnownNamesOf(info);
-  if (!names && IsSettled(info)) {
+// folder cannot be looked at. `info` and `settled` tell the folder's times the answer holds for.
+Reach ReachIn(int fd, const std::string& component, std::string* name, struct statx* info, bool* settled) {
+  if (!StatFolder(fd, info, settled)) return Reach::Failed;
+  std::shared_ptr<const NameIndex> names = KnownNamesOf(*info);
+  if (!names && *settled) {
     auto read = std::make_shared<NameIndex>();
     if (ReadNames(fd, read.get(), nullptr)) {
-      KeepNames(info, read);
+      KeepNames(*info, *settled, read);
       names = std::move(read);
     }
   }
@@ -208,12 +240,11 @@ bool PlainNameIn(const Folder& folder, const char* windowsPath, std::string* com
   return true;
 }
 
-// Opens the drive's root: the prefix's link for the letter; "z:" without a link is "/".
-int OpenDriveRoot(const std::string& prefix, char drive) {
+// The prefix's link for the drive letter; "z:" without a link is "/".
+std::string DriveRootPath(const std::string& prefix, char drive) {
   const std::string link = DriveFolder(prefix) + '/' + drive + ':';
-  int fd = open(link.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && drive == 'z') fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return fd;
+  if (drive != 'z' || access(link.c_str(), F_OK) == 0 || errno != ENOENT) return link;
+  return "/";
 }
 
 // Opens the folder `name` of the folder `parent`, never through a link: readable where the user may read
@@ -230,11 +261,137 @@ const std::string* LinuxNameIn(const Folder& folder, const std::string& componen
   return folder.readable ? folder.names->Find(component) : &component;
 }
 
-}  // namespace
+// A folder descriptor that chain levels and Folders share; closed with the last of them.
+struct SharedDescriptor {
+  explicit SharedDescriptor(int fd) : fd(fd) {}
+  ~SharedDescriptor() { close(fd); }
+  const int fd;
+  bool read = false;  // its names were read, so a new reading starts by going back to the start
+};
 
-Folder::~Folder() {
-  if (fd >= 0) close(fd);
+// One folder of the chain of folders the thread last passed through, from the drive's root down.
+struct ChainLevel {
+  std::shared_ptr<SharedDescriptor> descriptor;
+  std::pair<uint64_t, uint64_t> identity;
+  statx_timestamp modified, changed;  // its times when last looked at
+  std::string component;  // the lower-case component that leads here from the level above, and the Linux name it
+  std::string name;       // reached there, which holds while that level's times stay as below and had settled
+  statx_timestamp parentModified, parentChanged;
+  bool reachSettled = false;
+};
+
+// The folders of the thread's last resolution, kept open: a later path through the same folders checks each
+// with one statx of its name in the folder above (the same folder, and not a link) instead of opening it again,
+// and reads a folder's names again unless they are known unchanged (see IsSettled). The drive's root is checked
+// by its link each time.
+thread_local std::vector<ChainLevel> Chain;
+
+// Goes back to the start of the folder's names when they were read before; a folder open only to pass through
+// (O_PATH) has no names to go back to.
+bool Rewind(SharedDescriptor* descriptor) {
+  if (!descriptor->read) return true;
+  descriptor->read = false;
+  return lseek(descriptor->fd, 0, SEEK_SET) == 0 || errno == EBADF;
 }
+thread_local std::string ChainPrefix;
+thread_local char ChainDrive = 0;
+
+constexpr unsigned ChainMask = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
+
+void SetTimes(ChainLevel* level, const struct statx& info) {
+  level->modified = info.stx_mtime;
+  level->changed = info.stx_ctime;
+}
+
+// Adds the folder open as `fd` to the chain as `level`, with its identity and times.
+bool AddLevel(int fd, ChainLevel level) {
+  level.descriptor = std::make_shared<SharedDescriptor>(fd);
+  struct statx info;
+  bool settled;
+  if (!StatFolder(fd, &info, &settled)) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  level.identity = IdentityOf(info);
+  SetTimes(&level, info);
+  Chain.push_back(std::move(level));
+  return true;
+}
+
+// Makes Chain[0] the drive's root, open: kept when the drive's link still leads to the same folder.
+bool ReachDriveRoot(const std::string& prefix, char drive) {
+  const std::string root = DriveRootPath(prefix, drive);
+  struct statx info;
+  const bool kept = !Chain.empty() && ChainPrefix == prefix && ChainDrive == drive &&
+                    statx(AT_FDCWD, root.c_str(), 0, ChainMask, &info) == 0 && S_ISDIR(info.stx_mode) &&
+                    IdentityOf(info) == Chain[0].identity;
+  if (kept) {
+    SetTimes(&Chain[0], info);
+    return true;
+  }
+  Chain.clear();
+  const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (!AddLevel(fd, ChainLevel{})) return false;
+  ChainPrefix = prefix;
+  ChainDrive = drive;
+  return true;
+}
+
+// True when Chain[i] is still the folder that `component` reaches in Chain[i - 1]: its name there is known
+// unchanged and one statx of it finds the same folder. Its times are brought up to date.
+bool KeepsLevel(size_t i, const std::string& component) {
+  ChainLevel& level = Chain[i];
+  const ChainLevel& parent = Chain[i - 1];
+  if (!level.reachSettled || !SameTime(level.parentModified, parent.modified) ||
+      !SameTime(level.parentChanged, parent.changed) || !SameFoldedName(level.component, component))
+    return false;
+  struct statx info;
+  if (statx(parent.descriptor->fd, level.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, ChainMask, &info) != 0 ||
+      !S_ISDIR(info.stx_mode) || IdentityOf(info) != level.identity)
+    return false;
+  SetTimes(&level, info);
+  return true;
+}
+
+// Makes Chain[0..count] the folders the first `count` components of `path` lead through, from the drive's root.
+bool ReachChain(const std::string& prefix, const WindowsPath& path, size_t count) {
+  if (!ReachDriveRoot(prefix, path.drive)) return false;
+  thread_local std::string name;  // kept: reaching a folder then needs no allocation
+  for (size_t i = 0; i < count; i++) {
+    if (i + 1 < Chain.size() && KeepsLevel(i + 1, path.parts[i])) continue;
+    Chain.resize(i + 1);
+    SharedDescriptor& parent = *Chain[i].descriptor;
+    struct statx info;
+    bool settled = false;
+    Reach reach = Reach::Failed;
+    if (Rewind(&parent)) {
+      reach = ReachIn(parent.fd, path.parts[i], &name, &info, &settled);
+      parent.read = true;
+    }
+    const int child = reach == Reach::Found ? OpenChildFolder(parent.fd, name) : -1;
+    if (child < 0) {
+      const int error = errno;
+      if (reach == Reach::Failed) SetLastErrorFromErrno(error);
+      else SetLastError(reach == Reach::Found && error == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    ChainLevel level;
+    level.component.assign(path.parts[i]);
+    level.name = name;
+    level.parentModified = info.stx_mtime;
+    level.parentChanged = info.stx_ctime;
+    level.reachSettled = settled;
+    if (!AddLevel(child, std::move(level))) return false;
+  }
+  Chain.resize(count + 1);
+  return true;
+}
+
+}  // namespace
 
 bool CheckComponents(const WindowsPath& path) {
   for (const std::string& part : path.parts) {
@@ -248,31 +405,18 @@ bool CheckComponents(const WindowsPath& path) {
 
 bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Folder>* opened,
                 std::vector<DirectoryEntry>* entries) {
+  const std::string prefix = PrefixFolder();
+  if (!ReachChain(prefix, path, count)) return false;
+  const ChainLevel& last = Chain[count];
   auto folder = std::make_shared<Folder>();
-  folder->prefix = PrefixFolder();
-  int fd = OpenDriveRoot(folder->prefix, path.drive);
-  if (fd < 0) {
-    SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  thread_local std::string name;  // kept: reaching a folder then needs no allocation
-  for (size_t i = 0; i < count; i++) {
-    const Reach reach = ReachIn(fd, path.parts[i], &name);
-    const int child = reach == Reach::Found ? OpenChildFolder(fd, name) : -1;
-    const int error = errno;
-    close(fd);
-    if (child < 0) {
-      if (reach == Reach::Failed) SetLastErrorFromErrno(error);
-      else SetLastError(reach == Reach::Found && error == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
-      return false;
-    }
-    fd = child;
-  }
-  folder->fd = fd;
-  if (!Describe(folder.get(), entries)) {
+  folder->descriptor = last.descriptor;
+  folder->fd = last.descriptor->fd;
+  if (!Rewind(last.descriptor.get()) || !Describe(folder.get(), entries)) {
     SetLastErrorFromErrno(errno);
     return false;
   }
+  last.descriptor->read = true;
+  folder->prefix = prefix;
   SpellingOf(path, count, &folder->spelled);
   folder->plainlySpelled = true;
   for (size_t i = 0; i < count; i++)
@@ -316,6 +460,9 @@ bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh, boo
   return true;
 }
 
-void ForgetCurrentFolder() { CurrentFolder.reset(); }
+void ForgetCurrentFolder() {
+  CurrentFolder.reset();
+  Chain.clear();
+}
 
 }  // namespace vq

@@ -17,8 +17,8 @@ namespace vq {
 // through folders opened one at a time without following links, so that no link below the root is ever
 // followed and a folder swapped for a link on the way leads nowhere.
 struct Folder {
-  ~Folder();
   int fd = -1;  // a directory descriptor; O_PATH when the folder may be passed through but not read
+  std::shared_ptr<const void> descriptor;  // keeps `fd` open (shared with the thread's chain of folders)
   uint64_t device = 0, inode = 0, mount = 0;
   std::string prefix;     // the prefix folder whose drive link it was reached through
   std::string spelled;    // the drive and the lower-case components ("d:\data\work"): which Windows folder this is
@@ -55,7 +55,7 @@ bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Fol
 // taken as spelled. `fromCurrent` tells whether the current folder was used.
 bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh = false, bool* fromCurrent = nullptr);
 
-// Forgets the calling thread's current folder.
+// Forgets the calling thread's current folder and the folders it passed through.
 void ForgetCurrentFolder();
 
 // Runs `act(folder, name)` on the entry `windowsPath` names; `act` returns true on success and false with
