@@ -228,8 +228,14 @@ void SpellingOf(const WindowsPath& path, size_t count, std::string* spelled) {
 bool PlainNameIn(const Folder& folder, const char* windowsPath, std::string* component) {
   if (!folder.plainlySpelled || !windowsPath) return false;
   const std::string& spelled = folder.spelled;
-  for (size_t i = 0; i < spelled.size(); i++)  // stops at the path's end: no spelling holds a NUL
-    if (FoldedCharacter(windowsPath[i]) != spelled[i]) return false;
+  // The folder's part of the last path found plain, as it was written: the next path is mostly written alike.
+  thread_local std::string lastSpelled, lastWritten;
+  if (spelled != lastSpelled || strncmp(windowsPath, lastWritten.c_str(), spelled.size()) != 0) {
+    for (size_t i = 0; i < spelled.size(); i++)  // stops at the path's end: no spelling holds a NUL
+      if (FoldedCharacter(windowsPath[i]) != spelled[i]) return false;
+    lastSpelled = spelled;
+    lastWritten.assign(windowsPath, spelled.size());
+  }
   if (windowsPath[spelled.size()] != '\\') return false;
   const char* name = windowsPath + spelled.size() + 1;
   const size_t length = strnlen(name, MAX_PATH);

@@ -43,6 +43,7 @@ bool IsComponentAllowed(std::string_view component) {
 
 bool SameFoldedName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // the usual case, quickly
   for (size_t i = 0; i < a.size(); i++)
     if (FoldedCharacter(a[i]) != FoldedCharacter(b[i])) return false;
   return true;
@@ -68,7 +69,7 @@ void NameIndex::Add(std::string_view name) {
   if (name == "." || name == ".." || !IsWin32Name(name)) return;
   if ((names_.size() + 1) * 2 > slots_.size()) {
     // Twice the room, every name placed again.
-    slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, 0);
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
     for (size_t i = 0; i < names_.size(); i++) *SlotOf(names_[i], hashes_[i]) = static_cast<uint32_t>(i + 1);
   }
   const uint32_t hash = FoldedHash(name);
