@@ -38,6 +38,8 @@ struct TrashFolder {
 struct KnownFolder {
   uint64_t device = 0, inode = 0;
   std::string absolute;
+  std::string encodedFor;  // the trash's $topdir that `encoded` was worked out for
+  std::string encoded;     // the folder's part of Path=, ending with "/", percent-encoded
 };
 
 std::mutex TrashLock;
@@ -232,8 +234,9 @@ const char* DeletionDate() {
   return date;
 }
 
-std::string TrashInfo(const std::string& path) {
-  return "[Trash Info]\nPath=" + PercentEncoded(path) + "\nDeletionDate=" + DeletionDate() + "\n";
+// The record of a file whose Path= is `encodedPath`, percent-encoded already.
+std::string TrashInfo(const std::string& encodedPath) {
+  return "[Trash Info]\nPath=" + encodedPath + "\nDeletionDate=" + DeletionDate() + "\n";
 }
 
 // A record written whole and not yet named in info/: an unnamed file (O_TMPFILE), which goes with the process
@@ -355,16 +358,20 @@ enum class Outcome { Trashed, Failed, SourceMissing, TrashMissing };
 // errno tells why when it fails.
 Outcome TrashEntry(const Folder& folder, const std::string& name, TrashFolder* volume) {
   if (LastFolder.device != folder.device || LastFolder.inode != folder.inode || LastFolder.absolute.empty()) {
-    KnownFolder known{folder.device, folder.inode, {}};
+    KnownFolder known{folder.device, folder.inode, {}, {}, {}};
     if (!AbsolutePathOf(folder, &known.absolute)) return Outcome::Failed;
     LastFolder = std::move(known);
   }
   const std::string& absolute = LastFolder.absolute;
   TrashFolder* trash = TrashFor(folder.mount, absolute, volume);
   if (!trash) return Outcome::Failed;
-  std::string original = (absolute == "/" ? "" : absolute) + "/" + name;
-  if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
-  const std::string text = TrashInfo(original);
+  if (LastFolder.encoded.empty() || LastFolder.encodedFor != trash->top) {
+    std::string original = (absolute == "/" ? "" : absolute) + "/";
+    if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
+    LastFolder.encoded = PercentEncoded(original);
+    LastFolder.encodedFor = trash->top;
+  }
+  const std::string text = TrashInfo(LastFolder.encoded + PercentEncoded(name));
   // The entry's own name first, then name.2, name.3, ... (continuing after the last clash of that name).
   const std::string base = TrashedBaseName(name);
   PendingRecord pending;
