@@ -280,7 +280,7 @@ struct ChainLevel {
   std::shared_ptr<SharedDescriptor> descriptor;
   std::pair<uint64_t, uint64_t> identity;
   statx_timestamp modified, changed;  // its times when last looked at
-  std::string component;  // the lower-case component that leads here from the level above, and the Linux name it
+  std::string component;  // the component that leads here from the level above (any case), and the Linux name it
   std::string name;       // reached there, which holds while that level's times stay as below and had settled
   statx_timestamp parentModified, parentChanged;
   bool reachSettled = false;
@@ -292,6 +292,9 @@ struct ChainLevel {
 // by its link each time.
 thread_local std::vector<ChainLevel> Chain;
 
+thread_local std::string ChainPrefix;
+thread_local char ChainDrive = 0;
+
 // Goes back to the start of the folder's names when they were read before; a folder open only to pass through
 // (O_PATH) has no names to go back to.
 bool Rewind(SharedDescriptor* descriptor) {
@@ -299,8 +302,6 @@ bool Rewind(SharedDescriptor* descriptor) {
   descriptor->read = false;
   return lseek(descriptor->fd, 0, SEEK_SET) == 0 || errno == EBADF;
 }
-thread_local std::string ChainPrefix;
-thread_local char ChainDrive = 0;
 
 constexpr unsigned ChainMask = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
 
