@@ -6,13 +6,14 @@
 #
 #   harness.py --build BUILD --work DIR --raw FILE [--files N] [--seed S] [--reps R] [--trash-put-reps R]
 #              [--rows PROGRAM:RULE:perm|trash,...] [--loop-image FILE] [--label TEXT] [--reference EPOCH]
-#              [--smoke]
+#              [--cold] [--smoke]
 #
 # --work is a folder on the file system under test. With --loop-image, --work is the mount point of that
 # ext4 image, and every copy starts on a freshly made file system (mkfs, mount); otherwise the previous
 # copy is deleted. A copy is written by the generator from the same seed (same names, bytes and times)
 # and synced before the timed run, so the run starts with a warm cache and no dirty data. The copy is
-# not timed.
+# not timed. With --cold the page cache is dropped after the copy is written (and synced), so that the run reads
+# every folder, inode and header from the disk.
 import argparse
 import json
 import os
@@ -137,6 +138,12 @@ class Bench:
         os.sync()
         os.sync()
 
+    # Drops the page cache, dentries and inodes (root only); the copy was synced, so nothing dirty is lost.
+    def drop_caches(self):
+        os.sync()
+        with open("/proc/sys/vm/drop_caches", "w") as caches:
+            caches.write("3\n")
+
     def command(self, program, rule, trash):
         reference = ["--reference", str(self.reference)]
         if program.startswith("vqclean") or program.startswith("callgrind"):
@@ -193,6 +200,8 @@ class Bench:
             stdin = open(listing)
             os.sync()
         command = self.command(program, rule, trash)
+        if self.args.cold:
+            self.drop_caches()
         if not stdin:
             stdin = open(os.devnull)
         with open(self.work + ".out", "w+b") as out, open(self.work + ".err", "w+b") as err:
@@ -278,9 +287,9 @@ def table(bench, results):
         bench.args.label, bench.args.files, bench.largest,
         -(-bench.largest // LISTING_STEP) * LISTING_STEP * FOLDER_ENTRY_BYTES / 1024))
     lines.append("")
-    lines.append("| rule | row | runs | min s | median s | files/s (median) | x floor | peak RSS MiB | run's growth KiB "
-                 "| longest UI wait ms |")
-    lines.append("|---|---|---|---|---|---|---|---|---|---|")
+    lines.append("| rule | row | runs | min s | median s | max s | files/s (median) | x floor | peak RSS MiB "
+                 "| run's growth KiB | longest UI wait ms |")
+    lines.append("|---|---|---|---|---|---|---|---|---|---|---|")
     for name, program, rule, trash, times in results:
         if program.startswith("callgrind"):
             continue
@@ -296,9 +305,10 @@ def table(bench, results):
         gap = "-"
         if all("ui_longest_gap_ns" in f for f in fields):
             gap = "%.1f" % (max(int(f["ui_longest_gap_ns"]) for f in fields) / 1e6)
-        lines.append("| %s | %s%s | %d | %.3f | %.3f | %.0f | %s | %.1f | %s | %s |" % (
+        lines.append("| %s | %s%s | %d | %.3f | %.3f | %.3f | %.0f | %s | %.1f | %s | %s |" % (
             RULE_TEXT[rule], name, "" if times[0]["timed_by"] == "program" else " (*)", len(elapsed),
-            elapsed[0] / 1e9, median / 1e9, bench.args.files / (median / 1e9), ratio, rss / 1024, growth, gap))
+            elapsed[0] / 1e9, median / 1e9, elapsed[-1] / 1e9, bench.args.files / (median / 1e9), ratio, rss / 1024,
+            growth, gap))
     counted = [(name, times) for name, program, rule, trash, times in results if program.startswith("callgrind")]
     if counted:
         lines.append("")
@@ -315,8 +325,10 @@ def verdicts(bench, results):
     median = {}
     memory = {}
     for name, program, rule, trash, times in results:
+        if not program.startswith("callgrind"):
+            median[(program, trash, rule)] = statistics.median(r["elapsed_ns"] for r in times)
         if rule == "all" and not program.startswith("callgrind"):
-            median[(program, trash)] = statistics.median(r["elapsed_ns"] for r in times)
+            median[(program, trash)] = median[(program, trash, rule)]
             memory[(program, trash)] = max(r["maxrss_kib"] for r in times)
     lines = []
 
@@ -326,15 +338,14 @@ def verdicts(bench, results):
     def have(*keys):
         return all(key in median for key in keys)
 
-    if have(("vqclean", False), ("floor", False)):
-        ratio = median[("vqclean", False)] / median[("floor", False)]
-        verdict("permanent run at most 1.25 x the floor", "%.2f x" % ratio, ratio <= 1.25)
+    for rule in ("all", "previous", "notmodified"):
+        for trash, what in ((False, "permanent run"), (True, "Trash run")):
+            if have(("vqclean", trash, rule), ("floor", trash, rule)):
+                ratio = median[("vqclean", trash, rule)] / median[("floor", trash, rule)]
+                verdict("%s at most 1.10 x the floor's (%s)" % (what, RULE_TEXT[rule]), "%.2f x" % ratio, ratio <= 1.10)
     if have(("vqclean", False), ("python", False)):
         ratio = median[("python", False)] / median[("vqclean", False)]
         verdict("permanent run faster than the Python script", "Python takes %.2f x as long" % ratio, ratio > 1)
-    if have(("vqclean", True), ("floor", True)):
-        ratio = median[("vqclean", True)] / median[("floor", True)]
-        verdict("Trash run at most 2 x the floor's Trash variant", "%.2f x" % ratio, ratio <= 2)
     if have(("vqclean", True), ("trash-put", True)):
         ratio = median[("trash-put", True)] / median[("vqclean", True)]
         verdict("Trash run at least 3 x faster than trash-put", "%.1f x faster" % ratio, ratio >= 3)
@@ -366,6 +377,7 @@ def main():
     parser.add_argument("--raw", required=True)
     parser.add_argument("--reference", type=int, default=int(time.time()))
     parser.add_argument("--smoke", action="store_true", help="check that every row does the job; no verdicts")
+    parser.add_argument("--cold", action="store_true", help="drop the page cache before each run (root)")
     args = parser.parse_args()
 
     rows = ALL_ROWS

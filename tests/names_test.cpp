@@ -3,13 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/other_user.h"
 #include "support/sandbox.h"
 #include "win32.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -168,8 +173,11 @@ TEST_F(NamesTest, FoldersByTheirListedNames) {
   makeFolder(onDriveD("F/Empty"));
   makeFolder(onDriveD("Other"));
   writeFile(onDriveD("Other/keep.dat"), "keep");
-  EXPECT_EQ(listed("D:\\F").size(), 3u);
+  writeFile(onDriveD("F") + "/Trail /keep.dat", "keep");
+  EXPECT_EQ(listed("D:\\F").size(), 4u);
   WIN32_FIND_DATAA data;
+  EXPECT_EQ(GetFileAttributesA("D:\\F\\Trail \\keep.dat"), INVALID_FILE_ATTRIBUTES) << "an inner space stays";
+  EXPECT_EQ(FindFirstFileA("D:\\F\\Trail \\*.*", &data), INVALID_HANDLE_VALUE);
   SetLastError(0);
   EXPECT_EQ(FindFirstFileA("D:\\F\\q?..?..?Other\\*.*", &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
@@ -193,6 +201,80 @@ TEST_F(NamesTest, AFolderPassedThroughIsReadAgainOnceItChanged) {
   SetLastError(0);
   EXPECT_EQ(GetFileAttributesA("D:\\Old\\Sub\\f.dat"), INVALID_FILE_ATTRIBUTES) << "every spelling reaches OLD now";
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+}
+
+// The folders a path passes through stay open for the next path through them, which must still find each by its
+// name: one swapped for a link, or for another folder, after a first pass is not used again.
+TEST_F(NamesTest, FoldersPassedThroughAndThenSwapped) {
+  writeFile(onDriveD("A/B/f.dat"), "first");
+  writeFile(onDriveD("Outside/B/f.dat"), "outside");
+  writeFile(onDriveD("Other/B/f.dat"), "other");
+  struct Case {
+    const char* what;
+    std::function<void()> swap;
+    std::string expected;  // what D:\A\B\f.dat reads afterwards
+  } cases[] = {
+      {"a link in its place", [&] { symlink(onDriveD("Outside").c_str(), onDriveD("A").c_str()); }, "(not opened)"},
+      {"another folder in its place", [&] { rename(onDriveD("Other").c_str(), onDriveD("A").c_str()); }, "other"},
+  };
+  for (const Case& c : cases) {
+    sleep(1);  // the folders settled, so that their names may be kept
+    EXPECT_EQ(readThrough("D:\\A\\B\\f.dat"), "first") << c.what;
+    // The thread last passed through A and now holds it, not B: the next path to B checks A again.
+    EXPECT_EQ(GetFileAttributesA("D:\\A\\missing"), INVALID_FILE_ATTRIBUTES) << c.what;
+    ASSERT_EQ(rename(onDriveD("A").c_str(), onDriveD("Moved").c_str()), 0);
+    c.swap();
+    EXPECT_EQ(readThrough("D:\\A\\B\\f.dat"), c.expected) << c.what;
+    fs::remove_all(onDriveD("A"));
+    ASSERT_EQ(rename(onDriveD("Moved").c_str(), onDriveD("A").c_str()), 0);
+  }
+}
+
+// Calls after a search or lookup in a folder take the entry from that folder when the path plainly names one of
+// its entries; every other spelling still means what Win32 makes of it. In a folder the user may pass through
+// but not read, a name is taken as spelled after normalization, so a trailing dot or space must go first.
+TEST_F(NamesTest, SpellingsInTheFolderLastWorkedIn) {
+  for (const std::string& folder : {root(), prefix(), prefix() + "/dosdevices", root() + "/d"})
+    chmod(folder.c_str(), 0755);
+  writeFile(onDriveD("Blind") + "/f.dat", "plain");
+  writeFile(onDriveD("Blind") + "/f.dat.", "dot");
+  writeFile(onDriveD("Blind") + "/f.dat ", "space");
+  chmod((onDriveD("Blind") + "/f.dat").c_str(), 0644);
+  chmod((onDriveD("Blind") + "/f.dat.").c_str(), 0644);
+  chmod((onDriveD("Blind") + "/f.dat ").c_str(), 0644);
+  writeFile(onDriveD("Blind") + "/Sub/f.dat", "sub");
+  writeFile(onDriveD("Blind") + "/Sub./f.dat", "sub.");
+  for (const char* folder : {"/Sub", "/Sub."}) {
+    chmod((onDriveD("Blind") + folder).c_str(), 0755);
+    chmod((onDriveD("Blind") + folder + "/f.dat").c_str(), 0644);
+  }
+  chmod(onDriveD("Blind").c_str(), 0711);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  // Each spelling after a first call in the folder; a bit set for each that read another file than f.dat.
+  const int wrong = RunAsOtherUser([] {
+    const char* spellings[] = {"D:\\Blind\\f.dat.", "D:\\Blind\\f.dat ", "D:\\BLIND\\f.dat", "D:\\Blind\\f.dat. ."};
+    int wrong = 0;
+    for (int i = 0; i < 4; i++) {
+      if (readThrough("D:\\Blind\\f.dat") != "plain") wrong |= 16;
+      if (readThrough(spellings[i]) != "plain") wrong |= 1 << i;
+    }
+    // "Sub.." is the folder "Sub." (one dot goes), which the unread folder gives as spelled; "Sub." is "Sub".
+    if (readThrough("D:\\Blind\\Sub..\\f.dat") != "sub." || readThrough("D:\\Blind\\Sub.\\f.dat") != "sub") wrong |= 32;
+    return wrong;
+  });
+  EXPECT_EQ(wrong, 0) << "bits: 1 trailing dot, 2 trailing space, 4 folder in other case, 8 dots and spaces, 16 plain, "
+                         "32 a folder whose name ends with a dot";
+
+  // Another prefix maps D: elsewhere: the same path then names the other drive's entry.
+  writeFile(onDriveD("Data") + "/f.dat", "first");
+  writeFile(root() + "/other/Data/f.dat", "second");
+  makeFolder(root() + "/prefix2/dosdevices");
+  ASSERT_EQ(symlink((root() + "/other").c_str(), (root() + "/prefix2/dosdevices/d:").c_str()), 0);
+  EXPECT_EQ(readThrough("D:\\Data\\f.dat"), "first");
+  setenv("VQ_PREFIX", (root() + "/prefix2").c_str(), 1);
+  EXPECT_EQ(readThrough("D:\\Data\\f.dat"), "second");
+  setenv("VQ_PREFIX", prefix().c_str(), 1);
+  EXPECT_EQ(readThrough("D:\\Data\\f.dat"), "first");
 }
 
 }  // namespace

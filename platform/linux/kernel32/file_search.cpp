@@ -25,6 +25,7 @@ struct Search : vq::HandleObject {
   std::vector<vq::DirectoryEntry> entries;  // read whole when the search starts, in directory order
   size_t next = 0;
   bool parentGiven = false;  // ".." comes right after "."
+  std::string shownName;     // room for a name shown otherwise than it is
 };
 
 // What the search tells of an entry that cannot be looked at (it may not be examined): its type from the
@@ -105,7 +106,8 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA findData) {
   }
   while (search->next < search->entries.size()) {
     const vq::DirectoryEntry& entry = search->entries[search->next++];
-    if (DescribeEntry(*search, entry.name.c_str(), entry.type, search->folder->names->Shown(entry.name), findData))
+    if (DescribeEntry(*search, entry.name.c_str(), entry.type, search->folder->names->Shown(entry.name, &search->shownName),
+                      findData))
       return TRUE;
   }
   SetLastError(ERROR_NO_MORE_FILES);

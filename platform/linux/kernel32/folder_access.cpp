@@ -4,10 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -29,8 +33,10 @@ struct RawDirent {
   char name[1];
 };
 
-// Reads the names of the open folder `fd` from its start (and its entries, when asked) into `names`.
-bool ReadNames(int fd, NameIndex* names, std::vector<DirectoryEntry>* entries) {
+// Reads the names of the open folder `fd` from where it stands (its start, when just opened), giving each but
+// "." and ".." to `take(name, type)`.
+template <typename Take>
+bool ForEachName(int fd, Take take) {
   // On the heap: static thread-local storage lives on each thread's stack, which may be small.
   static thread_local std::vector<uint64_t> space(64 * 1024 / sizeof(uint64_t));
   char* buffer = reinterpret_cast<char*>(space.data());
@@ -41,13 +47,18 @@ bool ReadNames(int fd, NameIndex* names, std::vector<DirectoryEntry>* entries) {
     for (long offset = 0; offset < count;) {
       const auto* record = reinterpret_cast<const RawDirent*>(buffer + offset);
       const std::string_view name(record->name);
-      if (name != "." && name != "..") {
-        names->Add(name);
-        if (entries) entries->push_back(DirectoryEntry{std::string(name), record->type});
-      }
+      if (name != "." && name != "..") take(name, record->type);
       offset += record->length;
     }
   }
+}
+
+// Reads the names of the open folder `fd` from its start (and its entries, when asked) into `names`.
+bool ReadNames(int fd, NameIndex* names, std::vector<DirectoryEntry>* entries) {
+  return ForEachName(fd, [&](std::string_view name, unsigned char type) {
+    names->Add(name);
+    if (entries) entries->push_back(DirectoryEntry{std::string(name), type});
+  });
 }
 
 // The names of folders passed through, kept while the folder's change and modification times stay as they were.
@@ -63,26 +74,95 @@ size_t KnownNamesHeld = 0;  // the names of all the folders kept
 // Kept names are for the folders on the way to the ones being worked in: a few, mostly small ones. What the
 // kept names may take is bounded (about 2 MiB), so that a walk through many folders does not keep them all.
 constexpr size_t KnownNamesLimit = 16384;
+// How long a folder must have been unchanged where its times may be coarse or come from another machine's clock.
 constexpr int64_t SettledSeconds = 2;
 
 bool SameTime(const statx_timestamp& a, const statx_timestamp& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool IsBefore(const statx_timestamp& stamp, const timespec& moment) {
+  return stamp.tv_sec < moment.tv_sec || (stamp.tv_sec == moment.tv_sec && stamp.tv_nsec < moment.tv_nsec);
+}
+
+// True when the file system `fd` lies on stamps its changes from this kernel's clock to the nanosecond (ext4, tmpfs,
+// XFS, Btrfs, F2FS); known once per mount.
+bool StampsFromThisClock(int fd, const struct statx& info) {
+  constexpr long Local[] = {0xEF53, 0x01021994, 0x58465342, 0x9123683E, (long)0xF2F52010};
+  thread_local std::pair<uint64_t, uint64_t> knownMount{0, 0};
+  thread_local bool knownLocal = false;
+  const std::pair<uint64_t, uint64_t> mount{MountOf(info), DeviceOf(info)};
+  if (mount != knownMount) {
+    struct statfs fs;
+    knownLocal = fstatfs(fd, &fs) == 0 && std::find(std::begin(Local), std::end(Local), (long)fs.f_type) != std::end(Local);
+    knownMount = mount;
+  }
+  return knownLocal;
+}
+
+// True when any later change of the folder will show in the times `info` holds, taken after the coarse clock read
+// `before`. Such a change is stamped with the kernel's clock, which by then reads at least `before`: on a file
+// system that stamps from this clock to the nanosecond (whole milliseconds tell of coarser stamps), times before
+// `before` suffice; elsewhere the folder must have been unchanged for SettledSeconds.
+bool IsSettled(int fd, const struct statx& info, const timespec& before) {
+  const bool fine = info.stx_mtime.tv_nsec % 1000000 != 0 && info.stx_ctime.tv_nsec % 1000000 != 0;
+  if (fine && StampsFromThisClock(fd, info)) return IsBefore(info.stx_mtime, before) && IsBefore(info.stx_ctime, before);
+  const int64_t settled = before.tv_sec - SettledSeconds;
+  return info.stx_mtime.tv_sec < settled && info.stx_ctime.tv_sec < settled;
+}
+
+// The identity and times of the open folder `fd`, and whether a later change will show in them.
+bool StatFolder(int fd, struct statx* info, bool* settled) {
+  timespec before;
+  clock_gettime(CLOCK_REALTIME_COARSE, &before);
+  const unsigned mask = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
+  if (statx(fd, "", AT_EMPTY_PATH, mask, info) != 0) return false;
+  *settled = IsSettled(fd, *info, before);
+  return true;
+}
+
+std::pair<uint64_t, uint64_t> IdentityOf(const struct statx& info) { return {DeviceOf(info), info.stx_ino}; }
+
+// The kept names of the folder `info` describes, when its times are those they were read at; else null.
+std::shared_ptr<const NameIndex> KnownNamesOf(const struct statx& info) {
+  std::lock_guard<std::mutex> lock(KnownNamesLock);
+  auto known = KnownNamesByFolder.find(IdentityOf(info));
+  if (known != KnownNamesByFolder.end() && SameTime(known->second.modified, info.stx_mtime) &&
+      SameTime(known->second.changed, info.stx_ctime))
+    return known->second.names;
+  return nullptr;
+}
+
+// Keeps `names`, read from the folder `info` describes (taken before the read), when the folder has settled.
+void KeepNames(const struct statx& info, bool settled, const std::shared_ptr<const NameIndex>& names) {
+  if (!settled) return;
+  const auto id = IdentityOf(info);
+  std::lock_guard<std::mutex> lock(KnownNamesLock);
+  auto earlier = KnownNamesByFolder.find(id);
+  if (earlier != KnownNamesByFolder.end()) {
+    KnownNamesHeld -= earlier->second.names->Count();
+    KnownNamesByFolder.erase(earlier);
+  }
+  if (KnownNamesHeld + names->Count() > KnownNamesLimit) {
+    KnownNamesByFolder.clear();
+    KnownNamesHeld = 0;
+  }
+  if (names->Count() <= KnownNamesLimit) {
+    KnownNamesByFolder.emplace(id, KnownNames{info.stx_mtime, info.stx_ctime, names});
+    KnownNamesHeld += names->Count();
+  }
+}
 
 // Fills the folder's identity and its names (read afresh when `entries` is asked for, else perhaps known from an
 // earlier pass); an unreadable folder keeps no names.
 bool Describe(Folder* folder, std::vector<DirectoryEntry>* entries) {
   struct statx info;
-  const unsigned mask = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
-  if (statx(folder->fd, "", AT_EMPTY_PATH, mask, &info) != 0) return false;
+  bool settled;
+  if (!StatFolder(folder->fd, &info, &settled)) return false;
   folder->device = DeviceOf(info);
   folder->inode = info.stx_ino;
   folder->mount = MountOf(info);
-  const std::pair<uint64_t, uint64_t> id{folder->device, folder->inode};
   if (!entries) {
-    std::lock_guard<std::mutex> lock(KnownNamesLock);
-    auto known = KnownNamesByFolder.find(id);
-    if (known != KnownNamesByFolder.end() && SameTime(known->second.modified, info.stx_mtime) &&
-        SameTime(known->second.changed, info.stx_ctime)) {
-      folder->names = known->second.names;
+    if (auto known = KnownNamesOf(info)) {
+      folder->names = std::move(known);
       folder->readable = true;
       return true;
     }
@@ -94,45 +174,83 @@ bool Describe(Folder* folder, std::vector<DirectoryEntry>* entries) {
     if (entries) entries->clear();
     return true;
   }
-  const int64_t settled = time(nullptr) - SettledSeconds;
-  if (info.stx_mtime.tv_sec < settled && info.stx_ctime.tv_sec < settled) {
-    std::lock_guard<std::mutex> lock(KnownNamesLock);
-    auto earlier = KnownNamesByFolder.find(id);
-    if (earlier != KnownNamesByFolder.end()) {
-      KnownNamesHeld -= earlier->second.names->Count();
-      KnownNamesByFolder.erase(earlier);
-    }
-    if (KnownNamesHeld + names->Count() > KnownNamesLimit) {
-      KnownNamesByFolder.clear();
-      KnownNamesHeld = 0;
-    }
-    if (names->Count() <= KnownNamesLimit) {
-      KnownNamesByFolder.emplace(id, KnownNames{info.stx_mtime, info.stx_ctime, names});
-      KnownNamesHeld += names->Count();
-    }
-  }
+  KeepNames(info, settled, names);
   return true;
 }
 
-// Writes into `key` which Windows folder the first `count` components of `path` name: the prefix, the drive and
-// the lower-case components.
-void KeyOf(const WindowsPath& path, size_t count, std::string* key) {
-  key->assign(PrefixFolder());
-  *key += '|';
-  *key += path.drive;
-  *key += ':';
+enum class Reach { Found, Missing, Failed };
+
+// Finds in the open folder `fd`, passed through on the way to another, the Linux name that `component` reaches,
+// into `name`: from its kept names, or from its names read whole (and kept) when it has settled, or, when it
+// changed lately, by looking through its names for that one component alone (nothing is kept of a folder that
+// may still change). A folder that cannot be read gives the component as spelled. Failed (errno set) when the
+// folder cannot be looked at. `info` and `settled` tell the folder's times the answer holds for.
+Reach ReachIn(int fd, const std::string& component, std::string* name, struct statx* info, bool* settled) {
+  if (!StatFolder(fd, info, settled)) return Reach::Failed;
+  std::shared_ptr<const NameIndex> names = KnownNamesOf(*info);
+  if (!names && *settled) {
+    auto read = std::make_shared<NameIndex>();
+    if (ReadNames(fd, read.get(), nullptr)) {
+      KeepNames(*info, *settled, read);
+      names = std::move(read);
+    }
+  }
+  if (names) {
+    const std::string* found = names->Find(component);
+    if (!found) return Reach::Missing;
+    *name = *found;
+    return Reach::Found;
+  }
+  // Of the names that the component may reach, the smallest in byte order (see NameIndex).
+  name->clear();
+  const bool readable = ForEachName(fd, [&](std::string_view entry, unsigned char) {
+    if (MayReach(component, entry) && (name->empty() || entry < *name)) name->assign(entry);
+  });
+  if (!readable) *name = component;
+  return name->empty() ? Reach::Missing : Reach::Found;
+}
+
+// Writes into `spelled` which Windows folder the first `count` components of `path` name: the drive and the
+// lower-case components.
+void SpellingOf(const WindowsPath& path, size_t count, std::string* spelled) {
+  spelled->assign(1, path.drive);
+  *spelled += ':';
   for (size_t i = 0; i < count; i++) {
-    *key += '\\';
-    for (char c : path.parts[i]) *key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    *spelled += '\\';
+    for (char c : path.parts[i]) *spelled += FoldedCharacter(c);
   }
 }
 
-// Opens the drive's root: the prefix's link for the letter; "z:" without a link is "/".
-int OpenDriveRoot(char drive) {
-  const std::string link = DriveFolder() + '/' + drive + ':';
-  int fd = open(link.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && drive == 'z') fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return fd;
+// The last component of `windowsPath`, into `component`, when the path names an entry of `folder` in the plain
+// spelling: the folder's own spelling in any case, "\" and a name that parsing leaves as it is (no separator
+// nor refused character, no trailing dot or space, not "." or ".."), shorter than MAX_PATH in all. Such a path
+// needs no parsing; any other spelling is parsed.
+bool PlainNameIn(const Folder& folder, const char* windowsPath, std::string* component) {
+  if (!folder.plainlySpelled || !windowsPath) return false;
+  const std::string& spelled = folder.spelled;
+  // The folder's part of the last path found plain, as it was written: the next path is mostly written alike.
+  thread_local std::string lastSpelled, lastWritten;
+  if (spelled != lastSpelled || strncmp(windowsPath, lastWritten.c_str(), spelled.size()) != 0) {
+    for (size_t i = 0; i < spelled.size(); i++)  // stops at the path's end: no spelling holds a NUL
+      if (FoldedCharacter(windowsPath[i]) != spelled[i]) return false;
+    lastSpelled = spelled;
+    lastWritten.assign(windowsPath, spelled.size());
+  }
+  if (windowsPath[spelled.size()] != '\\') return false;
+  const char* name = windowsPath + spelled.size() + 1;
+  const size_t length = strnlen(name, MAX_PATH);
+  if (length == 0 || spelled.size() + 1 + length >= MAX_PATH || name[length - 1] == '.' || name[length - 1] == ' ' ||
+      !IsComponentAllowed(std::string_view(name, length)))
+    return false;
+  component->assign(name, length);
+  return true;
+}
+
+// The prefix's link for the drive letter; "z:" without a link is "/".
+std::string DriveRootPath(const std::string& prefix, char drive) {
+  const std::string link = DriveFolder(prefix) + '/' + drive + ':';
+  if (drive != 'z' || access(link.c_str(), F_OK) == 0 || errno != ENOENT) return link;
+  return "/";
 }
 
 // Opens the folder `name` of the folder `parent`, never through a link: readable where the user may read
@@ -149,11 +267,138 @@ const std::string* LinuxNameIn(const Folder& folder, const std::string& componen
   return folder.readable ? folder.names->Find(component) : &component;
 }
 
-}  // namespace
+// A folder descriptor that chain levels and Folders share; closed with the last of them.
+struct SharedDescriptor {
+  explicit SharedDescriptor(int fd) : fd(fd) {}
+  ~SharedDescriptor() { close(fd); }
+  const int fd;
+  bool read = false;  // its names were read, so a new reading starts by going back to the start
+};
 
-Folder::~Folder() {
-  if (fd >= 0) close(fd);
+// One folder of the chain of folders the thread last passed through, from the drive's root down.
+struct ChainLevel {
+  std::shared_ptr<SharedDescriptor> descriptor;
+  std::pair<uint64_t, uint64_t> identity;
+  statx_timestamp modified, changed;  // its times when last looked at
+  std::string component;  // the component that leads here from the level above (any case), and the Linux name it
+  std::string name;       // reached there, which holds while that level's times stay as below and had settled
+  statx_timestamp parentModified, parentChanged;
+  bool reachSettled = false;
+};
+
+// The folders of the thread's last resolution, kept open: a later path through the same folders checks each
+// with one statx of its name in the folder above (the same folder, and not a link) instead of opening it again,
+// and reads a folder's names again unless they are known unchanged (see IsSettled). The drive's root is checked
+// by its link each time.
+thread_local std::vector<ChainLevel> Chain;
+
+thread_local std::string ChainPrefix;
+thread_local char ChainDrive = 0;
+
+// Goes back to the start of the folder's names when they were read before; a folder open only to pass through
+// (O_PATH) has no names to go back to.
+bool Rewind(SharedDescriptor* descriptor) {
+  if (!descriptor->read) return true;
+  descriptor->read = false;
+  return lseek(descriptor->fd, 0, SEEK_SET) == 0 || errno == EBADF;
 }
+
+constexpr unsigned ChainMask = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
+
+void SetTimes(ChainLevel* level, const struct statx& info) {
+  level->modified = info.stx_mtime;
+  level->changed = info.stx_ctime;
+}
+
+// Adds the folder open as `fd` to the chain as `level`, with its identity and times.
+bool AddLevel(int fd, ChainLevel level) {
+  level.descriptor = std::make_shared<SharedDescriptor>(fd);
+  struct statx info;
+  bool settled;
+  if (!StatFolder(fd, &info, &settled)) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  level.identity = IdentityOf(info);
+  SetTimes(&level, info);
+  Chain.push_back(std::move(level));
+  return true;
+}
+
+// Makes Chain[0] the drive's root, open: kept when the drive's link still leads to the same folder.
+bool ReachDriveRoot(const std::string& prefix, char drive) {
+  const std::string root = DriveRootPath(prefix, drive);
+  struct statx info;
+  const bool kept = !Chain.empty() && ChainPrefix == prefix && ChainDrive == drive &&
+                    statx(AT_FDCWD, root.c_str(), 0, ChainMask, &info) == 0 && S_ISDIR(info.stx_mode) &&
+                    IdentityOf(info) == Chain[0].identity;
+  if (kept) {
+    SetTimes(&Chain[0], info);
+    return true;
+  }
+  Chain.clear();
+  const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (!AddLevel(fd, ChainLevel{})) return false;
+  ChainPrefix = prefix;
+  ChainDrive = drive;
+  return true;
+}
+
+// True when Chain[i] is still the folder that `component` reaches in Chain[i - 1]: its name there is known
+// unchanged and one statx of it finds the same folder. Its times are brought up to date.
+bool KeepsLevel(size_t i, const std::string& component) {
+  ChainLevel& level = Chain[i];
+  const ChainLevel& parent = Chain[i - 1];
+  if (!level.reachSettled || !SameTime(level.parentModified, parent.modified) ||
+      !SameTime(level.parentChanged, parent.changed) || !SameFoldedName(level.component, component))
+    return false;
+  struct statx info;
+  if (statx(parent.descriptor->fd, level.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, ChainMask, &info) != 0 ||
+      !S_ISDIR(info.stx_mode) || IdentityOf(info) != level.identity)
+    return false;
+  SetTimes(&level, info);
+  return true;
+}
+
+// Makes Chain[0..count] the folders the first `count` components of `path` lead through, from the drive's root.
+bool ReachChain(const std::string& prefix, const WindowsPath& path, size_t count) {
+  if (!ReachDriveRoot(prefix, path.drive)) return false;
+  thread_local std::string name;  // kept: reaching a folder then needs no allocation
+  for (size_t i = 0; i < count; i++) {
+    if (i + 1 < Chain.size() && KeepsLevel(i + 1, path.parts[i])) continue;
+    Chain.resize(i + 1);
+    SharedDescriptor& parent = *Chain[i].descriptor;
+    struct statx info;
+    bool settled = false;
+    Reach reach = Reach::Failed;
+    if (Rewind(&parent)) {
+      reach = ReachIn(parent.fd, path.parts[i], &name, &info, &settled);
+      parent.read = true;
+    }
+    const int child = reach == Reach::Found ? OpenChildFolder(parent.fd, name) : -1;
+    if (child < 0) {
+      const int error = errno;
+      if (reach == Reach::Failed) SetLastErrorFromErrno(error);
+      else SetLastError(reach == Reach::Found && error == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    ChainLevel level;
+    level.component.assign(path.parts[i]);
+    level.name = name;
+    level.parentModified = info.stx_mtime;
+    level.parentChanged = info.stx_ctime;
+    level.reachSettled = settled;
+    if (!AddLevel(child, std::move(level))) return false;
+  }
+  Chain.resize(count + 1);
+  return true;
+}
+
+}  // namespace
 
 bool CheckComponents(const WindowsPath& path) {
   for (const std::string& part : path.parts) {
@@ -167,28 +412,22 @@ bool CheckComponents(const WindowsPath& path) {
 
 bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Folder>* opened,
                 std::vector<DirectoryEntry>* entries) {
+  const std::string prefix = PrefixFolder();
+  if (!ReachChain(prefix, path, count)) return false;
+  const ChainLevel& last = Chain[count];
   auto folder = std::make_shared<Folder>();
-  folder->fd = OpenDriveRoot(path.drive);
-  if (folder->fd < 0) {
-    SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+  folder->descriptor = last.descriptor;
+  folder->fd = last.descriptor->fd;
+  if (!Rewind(last.descriptor.get()) || !Describe(folder.get(), entries)) {
+    SetLastErrorFromErrno(errno);
     return false;
   }
-  for (size_t i = 0;; i++) {
-    if (!Describe(folder.get(), i == count ? entries : nullptr)) {
-      SetLastErrorFromErrno(errno);
-      return false;
-    }
-    if (i == count) break;
-    const std::string* name = LinuxNameIn(*folder, path.parts[i]);
-    const int fd = name ? OpenChildFolder(folder->fd, *name) : -1;
-    if (fd < 0) {
-      SetLastError(name && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
-      return false;
-    }
-    folder = std::make_shared<Folder>();
-    folder->fd = fd;
-  }
-  KeyOf(path, count, &folder->key);
+  last.descriptor->read = true;
+  folder->prefix = prefix;
+  SpellingOf(path, count, &folder->spelled);
+  folder->plainlySpelled = true;
+  for (size_t i = 0; i < count; i++)
+    if (path.parts[i].back() == '.') folder->plainlySpelled = false;
   CurrentFolder = folder;
   *opened = std::move(folder);
   return true;
@@ -205,20 +444,26 @@ void ReportFileAsFolder(const char* windowsPath) {
 bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh, bool* fromCurrent) {
   // Kept between calls: parsing a path and naming its folder then reuse what they allocated.
   thread_local WindowsPath path;
-  thread_local std::string key;
-  if (!ParseWindowsPath(windowsPath, &path) || !CheckComponents(path)) return false;
+  thread_local std::string spelled, plainName;
   if (fromCurrent) *fromCurrent = false;
-  if (path.parts.empty()) {
-    if (!OpenFolder(path, 0, &entry->folder)) return false;
-    entry->name.clear();
-    return true;
+  std::shared_ptr<const Folder> folder = afresh ? nullptr : CurrentFolder;
+  // Most calls name an entry of the current folder in its plain spelling: that needs no parsing.
+  bool current = folder && PlainNameIn(*folder, windowsPath, &plainName) && IsPrefixFolder(folder->prefix);
+  const std::string* component = &plainName;
+  if (!current) {
+    if (!ParseWindowsPath(windowsPath, &path) || !CheckComponents(path)) return false;
+    if (path.parts.empty()) {
+      if (!OpenFolder(path, 0, &entry->folder)) return false;
+      entry->name.clear();
+      return true;
+    }
+    const size_t count = path.parts.size() - 1;
+    if (folder) SpellingOf(path, count, &spelled);
+    current = folder && folder->spelled == spelled && IsPrefixFolder(folder->prefix);
+    if (!current && !OpenFolder(path, count, &folder)) return false;
+    component = &path.parts.back();
   }
-  const size_t count = path.parts.size() - 1;
-  std::shared_ptr<const Folder> folder = CurrentFolder;
-  if (folder) KeyOf(path, count, &key);
-  const bool current = !afresh && folder && folder->key == key;
-  if (!current && !OpenFolder(path, count, &folder)) return false;
-  const std::string* name = LinuxNameIn(*folder, path.parts.back());
+  const std::string* name = LinuxNameIn(*folder, *component);
   if (!name) {
     if (current) return FindNamedEntry(windowsPath, entry, true, fromCurrent);
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -230,6 +475,9 @@ bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh, boo
   return true;
 }
 
-void ForgetCurrentFolder() { CurrentFolder.reset(); }
+void ForgetCurrentFolder() {
+  CurrentFolder.reset();
+  Chain.clear();
+}
 
 }  // namespace vq

@@ -17,10 +17,12 @@ namespace vq {
 // through folders opened one at a time without following links, so that no link below the root is ever
 // followed and a folder swapped for a link on the way leads nowhere.
 struct Folder {
-  ~Folder();
   int fd = -1;  // a directory descriptor; O_PATH when the folder may be passed through but not read
+  std::shared_ptr<const void> descriptor;  // keeps `fd` open (shared with the thread's chain of folders)
   uint64_t device = 0, inode = 0, mount = 0;
-  std::string key;        // the prefix, the drive and the lower-case components: which Windows folder this is
+  std::string prefix;     // the prefix folder whose drive link it was reached through
+  std::string spelled;    // the drive and the lower-case components ("d:\data\work"): which Windows folder this is
+  bool plainlySpelled = false;  // no component ends with a dot, so a path beginning with `spelled` names it
   bool readable = false;  // its names were read: every spelling finds the reachable name
   std::shared_ptr<const NameIndex> names;
 };
@@ -57,7 +59,7 @@ bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh = fa
 // error becomes ERROR_DIRECTORY, Windows' answer for a file where a folder is asked for.
 void ReportFileAsFolder(const char* windowsPath);
 
-// Forgets the calling thread's current folder.
+// Forgets the calling thread's current folder and the folders it passed through.
 void ForgetCurrentFolder();
 
 // Runs `act(folder, name)` on the entry `windowsPath` names; `act` returns true on success and false with

@@ -8,10 +8,11 @@
 namespace vq {
 namespace {
 
-void Fold(std::string_view name, std::string* folded) {
-  folded->assign(name);
-  for (char& c : *folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// FNV-1a of the lower-case spelling of `name`.
+uint32_t FoldedHash(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(FoldedCharacter(c))) * 16777619u;
+  return hash;
 }
 
 // The characters Win32 refuses in a name: control characters and < > : " | ? * \ /.
@@ -40,29 +41,64 @@ bool IsComponentAllowed(std::string_view component) {
   return true;
 }
 
+bool SameFoldedName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;  // the usual case, quickly
+  for (size_t i = 0; i < a.size(); i++)
+    if (FoldedCharacter(a[i]) != FoldedCharacter(b[i])) return false;
+  return true;
+}
+
+bool MayReach(std::string_view windowsName, std::string_view name) {
+  return SameFoldedName(windowsName, name) && IsWin32Name(name);
+}
+
+const uint32_t* NameIndex::SlotOf(std::string_view name, uint32_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint32_t slot = slots_[i];
+    if (slot == 0 || (hashes_[slot - 1] == hash && SameFoldedName(names_[slot - 1], name))) return &slots_[i];
+  }
+}
+
+uint32_t* NameIndex::SlotOf(std::string_view name, uint32_t hash) {
+  return const_cast<uint32_t*>(static_cast<const NameIndex*>(this)->SlotOf(name, hash));
+}
+
 void NameIndex::Add(std::string_view name) {
   if (name == "." || name == ".." || !IsWin32Name(name)) return;
-  std::string folded;
-  Fold(name, &folded);
-  auto [it, added] = byFoldedName_.try_emplace(std::move(folded), name);
-  if (!added && name < std::string_view(it->second)) it->second = name;
+  if ((names_.size() + 1) * 2 > slots_.size()) {
+    // Twice the room, every name placed again.
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
+    for (size_t i = 0; i < names_.size(); i++) *SlotOf(names_[i], hashes_[i]) = static_cast<uint32_t>(i + 1);
+  }
+  const uint32_t hash = FoldedHash(name);
+  uint32_t* slot = SlotOf(name, hash);
+  if (*slot == 0) {
+    names_.emplace_back(name);
+    hashes_.push_back(hash);
+    *slot = static_cast<uint32_t>(names_.size());
+  } else if (name < std::string_view(names_[*slot - 1])) {
+    names_[*slot - 1] = name;
+  }
 }
 
 const std::string* NameIndex::Find(std::string_view windowsName) const {
-  thread_local std::string folded;  // kept: a lookup then needs no allocation
-  Fold(windowsName, &folded);
-  auto it = byFoldedName_.find(folded);
-  return it == byFoldedName_.end() ? nullptr : &it->second;
+  if (slots_.empty()) return nullptr;
+  const uint32_t slot = *SlotOf(windowsName, FoldedHash(windowsName));
+  return slot == 0 ? nullptr : &names_[slot - 1];
 }
 
-std::string NameIndex::Shown(const std::string& name) const {
-  std::string shown = name;
+const std::string& NameIndex::Shown(const std::string& name, std::string* scratch) const {
+  std::string& shown = *scratch;
   if (IsWin32Name(name)) {
     const std::string* reached = Find(name);
-    if (!reached || *reached == name) return shown;
+    if (!reached || *reached == name) return name;
+    shown = name;
     shown[std::mismatch(name.begin(), name.end(), reached->begin()).first - name.begin()] = '?';
     return shown;
   }
+  shown = name;
   for (char& c : shown)
     if (IsRefusedCharacter(static_cast<unsigned char>(c))) c = '?';
   for (size_t i = shown.size(); i > 0 && (shown[i - 1] == '.' || shown[i - 1] == ' '); i--) shown[i - 1] = '?';

@@ -38,6 +38,8 @@ struct TrashFolder {
 struct KnownFolder {
   uint64_t device = 0, inode = 0;
   std::string absolute;
+  std::string encodedFor;  // the trash's $topdir that `encoded` was worked out for
+  std::string encoded;     // the folder's part of Path=, ending with "/", percent-encoded
 };
 
 std::mutex TrashLock;
@@ -217,14 +219,24 @@ std::string PercentEncoded(const std::string& path) {
   return encoded;
 }
 
-std::string TrashInfo(const std::string& path) {
+// The local time now as DeletionDate= holds it; worked out again only when the second changes (under TrashLock).
+const char* DeletionDate() {
+  static time_t last = -1;
+  static char date[80];
   const time_t now = time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  char date[80];
-  snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-           local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return "[Trash Info]\nPath=" + PercentEncoded(path) + "\nDeletionDate=" + date + "\n";
+  if (now != last) {
+    struct tm local;
+    localtime_r(&now, &local);
+    snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+             local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    last = now;
+  }
+  return date;
+}
+
+// The record of a file whose Path= is `encodedPath`, percent-encoded already.
+std::string TrashInfo(const std::string& encodedPath) {
+  return "[Trash Info]\nPath=" + encodedPath + "\nDeletionDate=" + DeletionDate() + "\n";
 }
 
 // A record written whole and not yet named in info/: an unnamed file (O_TMPFILE), which goes with the process
@@ -301,8 +313,15 @@ bool Vanished(int fd) {
 bool NameRecord(const TrashFolder& trash, PendingRecord* pending, const std::string& record) {
   bool named;
   if (pending->fd >= 0) {
-    const std::string self = "/proc/self/fd/" + std::to_string(pending->fd);
-    named = linkat(AT_FDCWD, self.c_str(), trash.info, record.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    // Linking the descriptor itself needs a capability that most users lack (the kernel then says ENOENT or
+    // EPERM): after the first such refusal, the process links it through /proc/self/fd.
+    static bool linksDescriptors = true;
+    named = linksDescriptors && linkat(pending->fd, "", trash.info, record.c_str(), AT_EMPTY_PATH) == 0;
+    if (!named && (!linksDescriptors || errno == ENOENT || errno == EPERM)) {
+      linksDescriptors = false;
+      const std::string self = "/proc/self/fd/" + std::to_string(pending->fd);
+      named = linkat(AT_FDCWD, self.c_str(), trash.info, record.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
   } else {
     named = RenameWithoutReplacing(trash.info, pending->temporary, trash.info, record);
     if (named) pending->temporary.clear();
@@ -339,16 +358,20 @@ enum class Outcome { Trashed, Failed, SourceMissing, TrashMissing };
 // errno tells why when it fails.
 Outcome TrashEntry(const Folder& folder, const std::string& name, TrashFolder* volume) {
   if (LastFolder.device != folder.device || LastFolder.inode != folder.inode || LastFolder.absolute.empty()) {
-    KnownFolder known{folder.device, folder.inode, {}};
+    KnownFolder known{folder.device, folder.inode, {}, {}, {}};
     if (!AbsolutePathOf(folder, &known.absolute)) return Outcome::Failed;
     LastFolder = std::move(known);
   }
   const std::string& absolute = LastFolder.absolute;
   TrashFolder* trash = TrashFor(folder.mount, absolute, volume);
   if (!trash) return Outcome::Failed;
-  std::string original = (absolute == "/" ? "" : absolute) + "/" + name;
-  if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
-  const std::string text = TrashInfo(original);
+  if (LastFolder.encoded.empty() || LastFolder.encodedFor != trash->top) {
+    std::string original = (absolute == "/" ? "" : absolute) + "/";
+    if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
+    LastFolder.encoded = PercentEncoded(original);
+    LastFolder.encodedFor = trash->top;
+  }
+  const std::string text = TrashInfo(LastFolder.encoded + PercentEncoded(name));
   // The entry's own name first, then name.2, name.3, ... (continuing after the last clash of that name).
   const std::string base = TrashedBaseName(name);
   PendingRecord pending;
