@@ -9,6 +9,9 @@
 namespace vq {
 namespace {
 
+// `value` within the range from low to high, whichever of the two is larger.
+int Clamp(int value, int low, int high) { return std::max(std::min(low, high), std::min(value, std::max(low, high))); }
+
 LRESULT ProgressMessage(Window& bar, UINT message, WPARAM wParam, LPARAM lParam) {
   int previous = bar.position;
   switch (message) {

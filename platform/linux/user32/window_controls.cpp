@@ -1,7 +1,7 @@
 // The standard controls (buttons, edit boxes, static texts, combo boxes), answered by the model on the caller's
 // thread, and the classes of controls that CreateWindowExA knows.
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include "window_metrics.h"
@@ -111,8 +111,6 @@ std::vector<ControlClass>& ControlClasses() {
 }
 
 }  // namespace
-
-int Clamp(int value, int low, int high) { return std::max(std::min(low, high), std::min(value, std::max(low, high))); }
 
 int CopyText(const std::string& text, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return 0;

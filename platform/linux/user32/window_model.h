@@ -132,8 +132,6 @@ LRESULT AnswerTextMessageLocked(Window& control, UINT message, WPARAM wParam, LP
                                 Notifications& notifications);
 // Sets a control's text and queues the notification Windows sends for it (lock held).
 void SetControlTextLocked(Window& control, const std::string& text, Notifications& notifications);
-// value limited to the range from low to high, whichever of the two is larger.
-int Clamp(int value, int low, int high);
 // Copies text into a caller's buffer of size bytes, truncated and terminated; returns the characters copied.
 int CopyText(const std::string& text, LPSTR buffer, int size);
 // A person's click on a button: auto check boxes toggle, an auto radio button takes the check from its
