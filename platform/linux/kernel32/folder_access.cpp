@@ -8,14 +8,18 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <sys/inotify.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "file_attributes.h"
+#include "folder_watch.h"
 #include "prefix.h"
 #include "win_files.h"
 
@@ -83,9 +87,10 @@ bool IsBefore(const statx_timestamp& stamp, const timespec& moment) {
   return stamp.tv_sec < moment.tv_sec || (stamp.tv_sec == moment.tv_sec && stamp.tv_nsec < moment.tv_nsec);
 }
 
-// True when the file system `fd` lies on stamps its changes from this kernel's clock to the nanosecond (ext4, tmpfs,
-// XFS, Btrfs, F2FS); known once per mount.
-bool StampsFromThisClock(int fd, const struct statx& info) {
+// True when the file system `fd` lies on is one of this machine's own (ext4, tmpfs, XFS, Btrfs, F2FS): every change
+// to it is made through this kernel, which stamps it from its clock to the nanosecond and reports it to inotify.
+// Known once per mount.
+bool IsLocalFileSystem(int fd, const struct statx& info) {
   constexpr long Local[] = {0xEF53, 0x01021994, 0x58465342, 0x9123683E, (long)0xF2F52010};
   thread_local std::pair<uint64_t, uint64_t> knownMount{0, 0};
   thread_local bool knownLocal = false;
@@ -104,7 +109,7 @@ bool StampsFromThisClock(int fd, const struct statx& info) {
 // `before` suffice; elsewhere the folder must have been unchanged for SettledSeconds.
 bool IsSettled(int fd, const struct statx& info, const timespec& before) {
   const bool fine = info.stx_mtime.tv_nsec % 1000000 != 0 && info.stx_ctime.tv_nsec % 1000000 != 0;
-  if (fine && StampsFromThisClock(fd, info)) return IsBefore(info.stx_mtime, before) && IsBefore(info.stx_ctime, before);
+  if (fine && IsLocalFileSystem(fd, info)) return IsBefore(info.stx_mtime, before) && IsBefore(info.stx_ctime, before);
   const int64_t settled = before.tv_sec - SettledSeconds;
   return info.stx_mtime.tv_sec < settled && info.stx_ctime.tv_sec < settled;
 }
@@ -151,34 +156,8 @@ void KeepNames(const struct statx& info, bool settled, const std::shared_ptr<con
   }
 }
 
-// Fills the folder's identity and its names (read afresh when `entries` is asked for, else perhaps known from an
-// earlier pass); an unreadable folder keeps no names.
-bool Describe(Folder* folder, std::vector<DirectoryEntry>* entries) {
-  struct statx info;
-  bool settled;
-  if (!StatFolder(folder->fd, &info, &settled)) return false;
-  folder->device = DeviceOf(info);
-  folder->inode = info.stx_ino;
-  folder->mount = MountOf(info);
-  if (!entries) {
-    if (auto known = KnownNamesOf(info)) {
-      folder->names = std::move(known);
-      folder->readable = true;
-      return true;
-    }
-  }
-  auto names = std::make_shared<NameIndex>();
-  folder->readable = ReadNames(folder->fd, names.get(), entries);
-  folder->names = names;
-  if (!folder->readable) {
-    if (entries) entries->clear();
-    return true;
-  }
-  KeepNames(info, settled, names);
-  return true;
-}
-
-enum class Reach { Found, Missing, Failed };
+// Unknown: the names kept do not tell.
+enum class Reach { Found, Missing, Failed, Unknown };
 
 // Finds in the open folder `fd`, passed through on the way to another, the Linux name that `component` reaches,
 // into `name`: from its kept names, or from its names read whole (and kept) when it has settled, or, when it
@@ -279,6 +258,13 @@ struct SharedDescriptor {
 struct ChainLevel {
   std::shared_ptr<SharedDescriptor> descriptor;
   std::pair<uint64_t, uint64_t> identity;
+  uint64_t mount = 0;
+  // Its change notices (see folder_watch.h), or -1 when it is not watched: then its times tell of a change.
+  int watch = -1;
+  // Of a watched folder: its names as read after the watch began, and the changes to them since.
+  std::shared_ptr<const NameIndex> names;
+  std::unordered_set<std::string> removed;  // names removed or moved out since, and not made again
+  std::vector<std::string> added;           // names made or moved in since
   statx_timestamp modified, changed;  // its times when last looked at
   std::string component;  // the component that leads here from the level above (any case), and the Linux name it
   std::string name;       // reached there, which holds while that level's times stay as below and had settled
@@ -286,10 +272,12 @@ struct ChainLevel {
   bool reachSettled = false;
 };
 
-// The folders of the thread's last resolution, kept open: a later path through the same folders checks each
-// with one statx of its name in the folder above (the same folder, and not a link) instead of opening it again,
-// and reads a folder's names again unless they are known unchanged (see IsSettled). The drive's root is checked
-// by its link each time.
+// The folders of the thread's last resolution, kept open. A later path through the same folders does not open
+// them again: on this machine's own file systems each folder is watched, and a change of the name that leads to
+// the next folder (removed, moved, or another name made that the path may now reach) drops that folder and those
+// below; elsewhere each is checked with one statx of its name in the folder above (the same folder, and not a
+// link), and a folder's names are read again unless they are known unchanged (see IsSettled). A change of the
+// mount table, or lost notices, drop every folder. The drive's root is checked by its link each time.
 thread_local std::vector<ChainLevel> Chain;
 
 thread_local std::string ChainPrefix;
@@ -310,7 +298,7 @@ void SetTimes(ChainLevel* level, const struct statx& info) {
   level->changed = info.stx_ctime;
 }
 
-// Adds the folder open as `fd` to the chain as `level`, with its identity and times.
+// Adds the folder open as `fd` to the chain as `level`, with its identity and times, watched where it can be.
 bool AddLevel(int fd, ChainLevel level) {
   level.descriptor = std::make_shared<SharedDescriptor>(fd);
   struct statx info;
@@ -320,9 +308,82 @@ bool AddLevel(int fd, ChainLevel level) {
     return false;
   }
   level.identity = IdentityOf(info);
+  level.mount = MountOf(info);
   SetTimes(&level, info);
+  if (IsLocalFileSystem(fd, info)) level.watch = WatchFolder(fd);
   Chain.push_back(std::move(level));
   return true;
+}
+
+// Drops the chain's folders from Chain[keep] down.
+void DropLevels(size_t keep) {
+  for (size_t i = keep; i < Chain.size(); i++) UnwatchFolder(Chain[i].watch);
+  if (keep < Chain.size()) Chain.resize(keep);
+}
+
+// Bounds the changes kept beside a folder's names; past it the names are read again when next needed.
+constexpr size_t KeptChangesLimit = 4096;
+
+// Takes one change of a watched folder's names into what is kept of them.
+void NoteNameChange(ChainLevel* level, std::string_view name, bool gone) {
+  if (!level->names) return;
+  const std::string changed(name);
+  level->added.erase(std::remove(level->added.begin(), level->added.end(), changed), level->added.end());
+  if (gone) level->removed.insert(changed);
+  else {
+    level->removed.erase(changed);
+    level->added.push_back(changed);
+  }
+  if (level->removed.size() + level->added.size() > KeptChangesLimit) level->names.reset();
+}
+
+// Applies one change notice to the chain: a folder removed, moved or no longer watched drops itself and those
+// below; a change of the name that leads to the next folder drops that folder and those below.
+void ApplyChange(const FolderChange& change) {
+  for (size_t i = 0; i < Chain.size(); i++) {
+    if (Chain[i].watch != change.watch) continue;
+    if (change.name.empty()) return DropLevels(i);
+    const bool gone = (change.kind & (IN_DELETE | IN_MOVED_FROM)) != 0;
+    NoteNameChange(&Chain[i], change.name, gone);
+    if (i + 1 < Chain.size() &&
+        (gone ? change.name == Chain[i + 1].name : MayReach(Chain[i + 1].component, change.name)))
+      DropLevels(i + 1);
+    return;
+  }
+}
+
+// The Linux name that `component` reaches in the watched `level`, from its kept names and the changes since:
+// Unknown when there are none, or when the name they held was removed (a case twin of it may remain).
+Reach FindInKeptNames(const ChainLevel& level, const std::string& component, std::string* name) {
+  if (!level.names) return Reach::Unknown;
+  const std::string* found = level.names->Find(component);
+  if (found && level.removed.count(*found)) return Reach::Unknown;
+  for (const std::string& added : level.added)
+    if (MayReach(component, added) && (!found || added < *found)) found = &added;
+  if (!found) return Reach::Missing;
+  *name = *found;
+  return Reach::Found;
+}
+
+// Reads the names of the watched `level` afresh and keeps them, with no changes since.
+bool ReadLevelNames(ChainLevel* level, std::shared_ptr<NameIndex> names, std::vector<DirectoryEntry>* entries) {
+  SharedDescriptor& descriptor = *level->descriptor;
+  if (!Rewind(&descriptor)) return false;
+  descriptor.read = true;
+  if (!ReadNames(descriptor.fd, names.get(), entries)) return false;
+  level->names = std::move(names);
+  level->removed.clear();
+  level->added.clear();
+  return true;
+}
+
+// Finds in the watched `level` the Linux name that `component` reaches, from its kept names or its names read
+// afresh (and kept). Failed (errno set) when the folder cannot be read.
+Reach ReachInWatched(ChainLevel* level, const std::string& component, std::string* name) {
+  const Reach kept = FindInKeptNames(*level, component, name);
+  if (kept != Reach::Unknown) return kept;
+  if (!ReadLevelNames(level, std::make_shared<NameIndex>(), nullptr)) return Reach::Failed;
+  return FindInKeptNames(*level, component, name);
 }
 
 // Makes Chain[0] the drive's root, open: kept when the drive's link still leads to the same folder.
@@ -336,7 +397,7 @@ bool ReachDriveRoot(const std::string& prefix, char drive) {
     SetTimes(&Chain[0], info);
     return true;
   }
-  Chain.clear();
+  DropLevels(0);
   const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
@@ -348,14 +409,20 @@ bool ReachDriveRoot(const std::string& prefix, char drive) {
   return true;
 }
 
-// True when Chain[i] is still the folder that `component` reaches in Chain[i - 1]: its name there is known
-// unchanged and one statx of it finds the same folder. Its times are brought up to date.
+// True when Chain[i] is still the folder that `component` reaches in Chain[i - 1]. Under a watched folder it is
+// still in the chain only because no change touched its name; under another, its name there must be known
+// unchanged. Unless it is watched itself, one statx of the name must find the same folder, and brings its times
+// up to date for the level below.
 bool KeepsLevel(size_t i, const std::string& component) {
   ChainLevel& level = Chain[i];
   const ChainLevel& parent = Chain[i - 1];
-  if (!level.reachSettled || !SameTime(level.parentModified, parent.modified) ||
-      !SameTime(level.parentChanged, parent.changed) || !SameFoldedName(level.component, component))
+  if (!SameFoldedName(level.component, component)) return false;
+  if (parent.watch >= 0) {
+    if (level.watch >= 0) return true;
+  } else if (!level.reachSettled || !SameTime(level.parentModified, parent.modified) ||
+             !SameTime(level.parentChanged, parent.changed)) {
     return false;
+  }
   struct statx info;
   if (statx(parent.descriptor->fd, level.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, ChainMask, &info) != 0 ||
       !S_ISDIR(info.stx_mode) || IdentityOf(info) != level.identity)
@@ -366,16 +433,20 @@ bool KeepsLevel(size_t i, const std::string& component) {
 
 // Makes Chain[0..count] the folders the first `count` components of `path` lead through, from the drive's root.
 bool ReachChain(const std::string& prefix, const WindowsPath& path, size_t count) {
+  if (!TakeFolderChanges(ApplyChange)) DropLevels(0);
   if (!ReachDriveRoot(prefix, path.drive)) return false;
   thread_local std::string name;  // kept: reaching a folder then needs no allocation
   for (size_t i = 0; i < count; i++) {
     if (i + 1 < Chain.size() && KeepsLevel(i + 1, path.parts[i])) continue;
-    Chain.resize(i + 1);
-    SharedDescriptor& parent = *Chain[i].descriptor;
-    struct statx info;
+    DropLevels(i + 1);
+    ChainLevel& parentLevel = Chain[i];
+    SharedDescriptor& parent = *parentLevel.descriptor;
+    struct statx info = {};
     bool settled = false;
     Reach reach = Reach::Failed;
-    if (Rewind(&parent)) {
+    if (parentLevel.watch >= 0) {
+      reach = ReachInWatched(&parentLevel, path.parts[i], &name);
+    } else if (Rewind(&parent)) {
       reach = ReachIn(parent.fd, path.parts[i], &name, &info, &settled);
       parent.read = true;
     }
@@ -394,7 +465,42 @@ bool ReachChain(const std::string& prefix, const WindowsPath& path, size_t count
     level.reachSettled = settled;
     if (!AddLevel(child, std::move(level))) return false;
   }
-  Chain.resize(count + 1);
+  DropLevels(count + 1);
+  return true;
+}
+
+// Fills the folder of the chain's `level` with its identity and its names: read afresh when `entries` is asked
+// for; else those kept for a watched folder when none changed since, or perhaps known from an earlier pass. An
+// unreadable folder keeps no names.
+bool Describe(ChainLevel* level, Folder* folder, std::vector<DirectoryEntry>* entries) {
+  const bool watched = level->watch >= 0;
+  struct statx info;
+  bool settled = false;
+  if (watched) {
+    if (!entries && level->names && level->removed.empty() && level->added.empty()) {
+      folder->names = level->names;
+      folder->readable = true;
+    }
+  } else {
+    if (!StatFolder(folder->fd, &info, &settled)) return false;
+    if (!entries) folder->names = KnownNamesOf(info);
+    folder->readable = folder->names != nullptr;
+  }
+  folder->device = level->identity.first;
+  folder->inode = level->identity.second;
+  folder->mount = level->mount;
+  if (folder->readable) return true;
+  auto names = std::make_shared<NameIndex>();
+  folder->names = names;
+  if (watched) {
+    folder->readable = ReadLevelNames(level, names, entries);
+  } else {
+    if (!Rewind(level->descriptor.get())) return false;
+    level->descriptor->read = true;
+    folder->readable = ReadNames(folder->fd, names.get(), entries);
+    if (folder->readable) KeepNames(info, settled, names);
+  }
+  if (!folder->readable && entries) entries->clear();
   return true;
 }
 
@@ -414,15 +520,14 @@ bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Fol
                 std::vector<DirectoryEntry>* entries) {
   const std::string prefix = PrefixFolder();
   if (!ReachChain(prefix, path, count)) return false;
-  const ChainLevel& last = Chain[count];
+  ChainLevel& last = Chain[count];
   auto folder = std::make_shared<Folder>();
   folder->descriptor = last.descriptor;
   folder->fd = last.descriptor->fd;
-  if (!Rewind(last.descriptor.get()) || !Describe(folder.get(), entries)) {
+  if (!Describe(&last, folder.get(), entries)) {
     SetLastErrorFromErrno(errno);
     return false;
   }
-  last.descriptor->read = true;
   folder->prefix = prefix;
   SpellingOf(path, count, &folder->spelled);
   folder->plainlySpelled = true;
@@ -477,7 +582,7 @@ bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh, boo
 
 void ForgetCurrentFolder() {
   CurrentFolder.reset();
-  Chain.clear();
+  DropLevels(0);
 }
 
 }  // namespace vq
