@@ -22,7 +22,7 @@ struct Search : vq::HandleObject {
   static constexpr vq::HandleKind Kind = vq::HandleKind::Search;
   Search() : vq::HandleObject(Kind) {}
   std::shared_ptr<const vq::Folder> folder;
-  std::vector<vq::DirectoryEntry> entries;  // read whole when the search starts, in directory order
+  vq::EntryList entries;  // the folder's entries when the search starts, in directory order
   size_t next = 0;
   bool parentGiven = false;  // ".." comes right after "."
   std::string shownName;     // room for a name shown otherwise than it is
@@ -62,7 +62,8 @@ bool DescribeEntry(const Search& search, const char* name, unsigned char type, c
 // Only the patterns "folder\*.*" and "folder\*" (every entry) are supported; any other pattern fails with
 // ERROR_INVALID_PARAMETER. A missing folder, or one reached through a link, fails with ERROR_PATH_NOT_FOUND; a
 // file in the folder's place with ERROR_DIRECTORY.
-// The folder's names are read whole when the search starts; an entry that vanishes before it is looked at
+// The folder's names are taken whole when the search starts (read afresh, or kept from an earlier reading with
+// every change since, see OpenFolder); an entry that vanishes before it is looked at
 // is left out, and one that may not be looked at is given with the type its folder records and times that
 // never count as old. A name that no Windows path reaches is shown with "?" marks (see NameIndex::Shown).
 // "." and ".." come first in every folder, a drive's root included.
@@ -104,8 +105,8 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA findData) {
     search->parentGiven = true;
     if (DescribeEntry(*search, "..", DT_DIR, "..", findData)) return TRUE;
   }
-  while (search->next < search->entries.size()) {
-    const vq::DirectoryEntry& entry = search->entries[search->next++];
+  while (search->next < search->entries->size()) {
+    const vq::DirectoryEntry& entry = (*search->entries)[search->next++];
     if (DescribeEntry(*search, entry.name.c_str(), entry.type, search->folder->names->Shown(entry.name, &search->shownName),
                       findData))
       return TRUE;

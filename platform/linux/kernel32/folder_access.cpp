@@ -261,10 +261,11 @@ struct ChainLevel {
   uint64_t mount = 0;
   // Its change notices (see folder_watch.h), or -1 when it is not watched: then its times tell of a change.
   int watch = -1;
-  // Of a watched folder: its names as read after the watch began, and the changes to them since.
+  // Of a watched folder: its names and entries as read after the watch began, and the changes to them since.
   std::shared_ptr<const NameIndex> names;
+  EntryList entries;
   std::unordered_set<std::string> removed;  // names removed or moved out since, and not made again
-  std::vector<std::string> added;           // names made or moved in since
+  std::vector<DirectoryEntry> added;        // entries made or moved in since: DT_DIR or DT_UNKNOWN
   statx_timestamp modified, changed;  // its times when last looked at
   std::string component;  // the component that leads here from the level above (any case), and the Linux name it
   std::string name;       // reached there, which holds while that level's times stay as below and had settled
@@ -324,17 +325,44 @@ void DropLevels(size_t keep) {
 // Bounds the changes kept beside a folder's names; past it the names are read again when next needed.
 constexpr size_t KeptChangesLimit = 4096;
 
+void ForgetLevelNames(ChainLevel* level) {
+  level->names.reset();
+  level->entries.reset();
+  level->removed.clear();
+  level->added.clear();
+}
+
 // Takes one change of a watched folder's names into what is kept of them.
-void NoteNameChange(ChainLevel* level, std::string_view name, bool gone) {
+void NoteNameChange(ChainLevel* level, std::string_view name, uint32_t kind) {
   if (!level->names) return;
   const std::string changed(name);
-  level->added.erase(std::remove(level->added.begin(), level->added.end(), changed), level->added.end());
-  if (gone) level->removed.insert(changed);
-  else {
+  std::erase_if(level->added, [&](const DirectoryEntry& entry) { return entry.name == changed; });
+  if (kind & (IN_DELETE | IN_MOVED_FROM)) {
+    level->removed.insert(changed);
+  } else {
     level->removed.erase(changed);
-    level->added.push_back(changed);
+    level->added.push_back(DirectoryEntry{changed, static_cast<unsigned char>(kind & IN_ISDIR ? DT_DIR : DT_UNKNOWN)});
   }
-  if (level->removed.size() + level->added.size() > KeptChangesLimit) level->names.reset();
+  if (level->removed.size() + level->added.size() > KeptChangesLimit) ForgetLevelNames(level);
+}
+
+// Makes the kept names and entries of a watched level those of the folder now: the entries read, less those
+// removed since, and those made since (after them, as a new reading mostly gives them).
+void SettleLevelNames(ChainLevel* level) {
+  if (level->removed.empty() && level->added.empty()) return;
+  std::unordered_set<std::string> made;
+  for (const DirectoryEntry& entry : level->added) made.insert(entry.name);
+  auto names = std::make_shared<NameIndex>();
+  auto entries = std::make_shared<std::vector<DirectoryEntry>>();
+  entries->reserve(level->entries->size() + level->added.size());
+  for (const DirectoryEntry& entry : *level->entries)
+    if (!level->removed.count(entry.name) && !made.count(entry.name)) entries->push_back(entry);
+  entries->insert(entries->end(), level->added.begin(), level->added.end());
+  for (const DirectoryEntry& entry : *entries) names->Add(entry.name);
+  level->names = std::move(names);
+  level->entries = std::move(entries);
+  level->removed.clear();
+  level->added.clear();
 }
 
 // Applies one change notice to the chain: a folder removed, moved or no longer watched drops itself and those
@@ -344,7 +372,7 @@ void ApplyChange(const FolderChange& change) {
     if (Chain[i].watch != change.watch) continue;
     if (change.name.empty()) return DropLevels(i);
     const bool gone = (change.kind & (IN_DELETE | IN_MOVED_FROM)) != 0;
-    NoteNameChange(&Chain[i], change.name, gone);
+    NoteNameChange(&Chain[i], change.name, change.kind);
     if (i + 1 < Chain.size() &&
         (gone ? change.name == Chain[i + 1].name : MayReach(Chain[i + 1].component, change.name)))
       DropLevels(i + 1);
@@ -352,26 +380,33 @@ void ApplyChange(const FolderChange& change) {
   }
 }
 
-// The Linux name that `component` reaches in the watched `level`, from its kept names and the changes since:
-// Unknown when there are none, or when the name they held was removed (a case twin of it may remain).
-Reach FindInKeptNames(const ChainLevel& level, const std::string& component, std::string* name) {
-  if (!level.names) return Reach::Unknown;
-  const std::string* found = level.names->Find(component);
-  if (found && level.removed.count(*found)) return Reach::Unknown;
-  for (const std::string& added : level.added)
-    if (MayReach(component, added) && (!found || added < *found)) found = &added;
+// The Linux name that `component` reaches in the watched `level`, from its kept names and the changes since;
+// Unknown when none are kept.
+Reach FindInKeptNames(ChainLevel* level, const std::string& component, std::string* name) {
+  if (!level->names) return Reach::Unknown;
+  const std::string* found = level->names->Find(component);
+  if (found && level->removed.count(*found)) {
+    // A case twin of the name removed may remain.
+    SettleLevelNames(level);
+    found = level->names->Find(component);
+  }
+  for (const DirectoryEntry& added : level->added)
+    if (MayReach(component, added.name) && (!found || added.name < *found)) found = &added.name;
   if (!found) return Reach::Missing;
   *name = *found;
   return Reach::Found;
 }
 
-// Reads the names of the watched `level` afresh and keeps them, with no changes since.
-bool ReadLevelNames(ChainLevel* level, std::shared_ptr<NameIndex> names, std::vector<DirectoryEntry>* entries) {
+// Reads the names and entries of the watched `level` afresh and keeps them, with no changes since.
+bool ReadLevelNames(ChainLevel* level) {
   SharedDescriptor& descriptor = *level->descriptor;
   if (!Rewind(&descriptor)) return false;
   descriptor.read = true;
-  if (!ReadNames(descriptor.fd, names.get(), entries)) return false;
+  auto names = std::make_shared<NameIndex>();
+  auto entries = std::make_shared<std::vector<DirectoryEntry>>();
+  if (!ReadNames(descriptor.fd, names.get(), entries.get())) return false;
   level->names = std::move(names);
+  level->entries = std::move(entries);
   level->removed.clear();
   level->added.clear();
   return true;
@@ -380,10 +415,8 @@ bool ReadLevelNames(ChainLevel* level, std::shared_ptr<NameIndex> names, std::ve
 // Finds in the watched `level` the Linux name that `component` reaches, from its kept names or its names read
 // afresh (and kept). Failed (errno set) when the folder cannot be read.
 Reach ReachInWatched(ChainLevel* level, const std::string& component, std::string* name) {
-  const Reach kept = FindInKeptNames(*level, component, name);
-  if (kept != Reach::Unknown) return kept;
-  if (!ReadLevelNames(level, std::make_shared<NameIndex>(), nullptr)) return Reach::Failed;
-  return FindInKeptNames(*level, component, name);
+  if (!level->names && !ReadLevelNames(level)) return Reach::Failed;
+  return FindInKeptNames(level, component, name);
 }
 
 // Makes Chain[0] the drive's root, open: kept when the drive's link still leads to the same folder.
@@ -469,38 +502,44 @@ bool ReachChain(const std::string& prefix, const WindowsPath& path, size_t count
   return true;
 }
 
-// Fills the folder of the chain's `level` with its identity and its names: read afresh when `entries` is asked
-// for; else those kept for a watched folder when none changed since, or perhaps known from an earlier pass. An
-// unreadable folder keeps no names.
-bool Describe(ChainLevel* level, Folder* folder, std::vector<DirectoryEntry>* entries) {
-  const bool watched = level->watch >= 0;
-  struct statx info;
-  bool settled = false;
-  if (watched) {
-    if (!entries && level->names && level->removed.empty() && level->added.empty()) {
-      folder->names = level->names;
-      folder->readable = true;
-    }
-  } else {
-    if (!StatFolder(folder->fd, &info, &settled)) return false;
-    if (!entries) folder->names = KnownNamesOf(info);
-    folder->readable = folder->names != nullptr;
-  }
+// Fills the folder of the chain's `level` with its identity and its names, and `entries` when asked: for a
+// watched folder, those kept, brought up to date with the changes since; for another, perhaps the names known
+// from an earlier pass, else read afresh. An unreadable folder has no names.
+bool Describe(ChainLevel* level, Folder* folder, EntryList* entries) {
   folder->device = level->identity.first;
   folder->inode = level->identity.second;
   folder->mount = level->mount;
-  if (folder->readable) return true;
-  auto names = std::make_shared<NameIndex>();
-  folder->names = names;
-  if (watched) {
-    folder->readable = ReadLevelNames(level, names, entries);
+  EntryList read;
+  std::shared_ptr<NameIndex> names;
+  if (level->watch >= 0) {
+    folder->readable = level->names || ReadLevelNames(level);
+    if (folder->readable) {
+      SettleLevelNames(level);
+      folder->names = level->names;
+      read = level->entries;
+    }
   } else {
-    if (!Rewind(level->descriptor.get())) return false;
-    level->descriptor->read = true;
-    folder->readable = ReadNames(folder->fd, names.get(), entries);
-    if (folder->readable) KeepNames(info, settled, names);
+    struct statx info;
+    bool settled;
+    if (!StatFolder(folder->fd, &info, &settled)) return false;
+    folder->names = entries ? nullptr : KnownNamesOf(info);
+    folder->readable = folder->names != nullptr;
+    if (!folder->readable) {
+      if (!Rewind(level->descriptor.get())) return false;
+      level->descriptor->read = true;
+      names = std::make_shared<NameIndex>();
+      auto list = std::make_shared<std::vector<DirectoryEntry>>();
+      folder->readable = ReadNames(folder->fd, names.get(), entries ? list.get() : nullptr);
+      if (folder->readable) KeepNames(info, settled, names);
+      folder->names = names;
+      read = std::move(list);
+    }
   }
-  if (!folder->readable && entries) entries->clear();
+  if (!folder->readable) {
+    folder->names = std::make_shared<NameIndex>();
+    read = std::make_shared<std::vector<DirectoryEntry>>();
+  }
+  if (entries) *entries = std::move(read);
   return true;
 }
 
@@ -516,8 +555,7 @@ bool CheckComponents(const WindowsPath& path) {
   return true;
 }
 
-bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Folder>* opened,
-                std::vector<DirectoryEntry>* entries) {
+bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Folder>* opened, EntryList* entries) {
   const std::string prefix = PrefixFolder();
   if (!ReachChain(prefix, path, count)) return false;
   ChainLevel& last = Chain[count];

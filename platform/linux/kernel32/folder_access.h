@@ -32,6 +32,8 @@ struct DirectoryEntry {
   std::string name;
   unsigned char type;  // DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN
 };
+// A folder's entries, in directory order.
+using EntryList = std::shared_ptr<const std::vector<DirectoryEntry>>;
 
 // The entry a path names: its folder and its Linux name; "" names the folder itself (a drive's root).
 struct NamedEntry {
@@ -43,11 +45,11 @@ struct NamedEntry {
 bool CheckComponents(const WindowsPath& path);
 
 // Opens the folder that the first `count` components of `path` name, afresh from the drive's root, with
-// its names (and, when `entries` is given, its entries in directory order). It becomes the calling thread's
-// current folder. Fails with ERROR_PATH_NOT_FOUND when the drive, a folder on the way or the folder itself
-// is missing, is a link or is not a folder.
+// its names (and, when `entries` is given, its entries in directory order, none when it cannot be read). It
+// becomes the calling thread's current folder. Fails with ERROR_PATH_NOT_FOUND when the drive, a folder on the
+// way or the folder itself is missing, is a link or is not a folder.
 bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Folder>* folder,
-                std::vector<DirectoryEntry>* entries = nullptr);
+                EntryList* entries = nullptr);
 
 // The entry `windowsPath` names. Its folder is the thread's current folder (the one it last listed or
 // reached) when the path lies in it, and is otherwise opened afresh. A last component that the folder's

@@ -2,6 +2,7 @@
 #include "folder_watch.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -66,6 +67,9 @@ bool DrainEvents(int inotify, void (*take)(const FolderChange& change)) {
       else if (take) take(FolderChange{event->wd, event->mask, std::string_view(event->name, strnlen(event->name, event->len))});
       offset += sizeof(inotify_event) + event->len;
     }
+    // A reading stops only when the queue is empty or the next event does not fit: with room left for the
+    // largest event, the queue was empty.
+    if (sizeof buffer - count >= sizeof(inotify_event) + NAME_MAX + 1) return whole;
   }
 }
 
