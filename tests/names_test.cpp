@@ -1,6 +1,9 @@
 // One name, one file: every name a search lists, joined to its folder, reaches exactly that entry through every
 // call that takes a path, and a name that cannot is reached by none; checked by device and inode.
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -228,6 +231,113 @@ TEST_F(NamesTest, FoldersPassedThroughAndThenSwapped) {
     fs::remove_all(onDriveD("A"));
     ASSERT_EQ(rename(onDriveD("Moved").c_str(), onDriveD("A").c_str()), 0);
   }
+}
+
+// True when the folder lies on a file system whose changes the stand-in is told of (see folder_watch.h): the tests
+// below then show those notices at work; elsewhere the folders are looked at each time instead.
+bool IsOnWatchedFileSystem(const std::string& linuxPath) {
+  struct statfs fs;
+  if (statfs(linuxPath.c_str(), &fs) != 0) return false;
+  for (long type : {0xEF53L, 0x01021994L, 0x58465342L, 0x9123683EL, 0xF2F52010L})
+    if (fs.f_type == type) return true;
+  return false;
+}
+
+// Between two paths through the same folders, whatever changed on the way shows in the second: the thread holds
+// the folders open and is told of each change of a name on the way, also when a child process made the change
+// and looked the path up itself in between, and of a file system mounted on the way, which no notice tells of.
+// (A folder moved away is told of twice, by the folder above and by itself: each notice alone drops it.)
+TEST_F(NamesTest, ChangesBetweenTwoPassesThroughTheSameFolders) {
+  if (!IsOnWatchedFileSystem(root())) {
+    makeFolder(onDriveD("W"));
+    if (mount("vqtest", onDriveD("W").c_str(), "tmpfs", 0, "size=1m") != 0)
+      GTEST_SKIP() << "the sandbox's file system is not watched and a tmpfs cannot be mounted here";
+  }
+  const auto replace = [&](const std::string& folder, const std::string& by) {
+    return rename(onDriveD(folder).c_str(), onDriveD("W/Moved").c_str()) == 0 &&
+           rename(onDriveD(by).c_str(), onDriveD(folder).c_str()) == 0;
+  };
+  const std::string q = onDriveD("W/P/q");
+  struct Case {
+    const char* what;
+    std::function<bool()> change;  // false when it cannot be made here
+    std::string expected;          // what D:\W\P\q\f.dat reads afterwards
+  } cases[] = {
+      {"the folder replaced by another", [&] { return replace("W/P/q", "W/Other/q"); }, "other"},
+      {"a folder above it replaced", [&] { return replace("W/P", "W/Other"); }, "other"},
+      {"the folder removed", [&] { return fs::remove_all(q) > 0; }, "(not opened)"},
+      {"the folder moved away", [&] { return rename(q.c_str(), onDriveD("W/Moved").c_str()) == 0; }, "(not opened)"},
+      {"a case twin made, which every spelling then reaches",
+       [&] {
+         writeFile(onDriveD("W/P/Q/f.dat"), "twin");
+         return true;
+       },
+       "twin"},
+      {"replaced by a child process that looked the path up after",
+       [&] {
+         const pid_t child = fork();
+         if (child == 0) {
+           const bool replaced = replace("W/P/q", "W/Other/q");
+           _exit(replaced && readThrough("D:\\W\\P\\q\\f.dat") == "other" ? 0 : 1);
+         }
+         int status = 0;
+         return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+       },
+       "other"},
+      {"a file system mounted over the folder", [&] { return mount("vqtest", q.c_str(), "tmpfs", 0, "size=1m") == 0; },
+       "(not opened)"},
+  };
+  for (const Case& c : cases) {
+    writeFile(onDriveD("W/P/q/f.dat"), "first");
+    writeFile(onDriveD("W/Other/q/f.dat"), "other");
+    makeFolder(onDriveD("W/P/q/r"));
+    ASSERT_EQ(readThrough("D:\\W\\P\\q\\f.dat"), "first") << c.what;
+    // The thread now works in r: the next path to q passes through the folders it kept, q among them.
+    EXPECT_EQ(GetFileAttributesA("D:\\W\\P\\q\\r\\missing"), INVALID_FILE_ATTRIBUTES) << c.what;
+    if (!c.change()) {
+      ADD_FAILURE() << c.what << ": the change could not be made: " << strerror(errno);
+      continue;
+    }
+    EXPECT_EQ(readThrough("D:\\W\\P\\q\\f.dat"), c.expected) << c.what;
+    umount2(q.c_str(), MNT_DETACH);  // the thread may still hold the mounted folder
+    for (const char* folder : {"W/P", "W/Other", "W/Moved"}) fs::remove_all(onDriveD(folder));
+  }
+  umount2(onDriveD("W").c_str(), MNT_DETACH);
+}
+
+// A folder searched again lists what it holds now, whoever changed it since: entries removed, made (a folder
+// among them, and one by a child process), removed and made again, a case twin made of one, and the twin every
+// spelling reached removed, so that the other one is reached now.
+TEST_F(NamesTest, AFolderSearchedAgainListsItsChanges) {
+  for (const char* name : {"keep.dat", "gone.dat", "again.dat", "twin.dat", "Pair.dat", "pair.dat"})
+    writeFile(onDriveD("S/") + name, name);
+  std::vector<std::string> names = listed("D:\\S");
+  EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
+            (std::multiset<std::string>{"keep.dat", "gone.dat", "again.dat", "twin.dat", "Pair.dat", "?air.dat"}));
+  ASSERT_EQ(unlink(onDriveD("S/gone.dat").c_str()), 0);
+  ASSERT_EQ(unlink(onDriveD("S/again.dat").c_str()), 0);
+  writeFile(onDriveD("S/again.dat"), "again");
+  ASSERT_EQ(unlink(onDriveD("S/Pair.dat").c_str()), 0);
+  writeFile(onDriveD("S/new.dat"), "new");
+  writeFile(onDriveD("S/TWIN.DAT"), "TWIN");
+  makeFolder(onDriveD("S/Dir"));
+  // A child process shares the notices the thread was given until then: it must not take those meant for it.
+  const pid_t child = fork();
+  if (child == 0) {
+    writeFile(onDriveD("S/child.dat"), "child");
+    _exit(GetFileAttributesA("D:\\S\\Dir\\missing") == INVALID_FILE_ATTRIBUTES ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  names = listed("D:\\S");
+  EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
+            (std::multiset<std::string>{"keep.dat", "again.dat", "new.dat", "TWIN.DAT", "?win.dat", "pair.dat", "Dir",
+                                         "child.dat"}));
+  EXPECT_EQ(GetFileAttributesA("D:\\S\\Dir"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(readThrough("D:\\S\\twin.dat"), "TWIN");
+  EXPECT_EQ(readThrough("D:\\S\\PAIR.DAT"), "pair.dat");
+  EXPECT_EQ(readThrough("D:\\S\\gone.dat"), "(not opened)");
 }
 
 // Calls after a search or lookup in a folder take the entry from that folder when the path plainly names one of
