@@ -4,11 +4,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/inotify.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <sys/inotify.h>
 
 #include <algorithm>
 #include <cstring>
@@ -268,7 +267,8 @@ struct ChainLevel {
   std::vector<DirectoryEntry> added;        // entries made or moved in since: DT_DIR or DT_UNKNOWN
   statx_timestamp modified, changed;  // its times when last looked at
   std::string component;  // the component that leads here from the level above (any case), and the Linux name it
-  std::string name;       // reached there, which holds while that level's times stay as below and had settled
+  std::string name;       // reached there, which holds while no notice of the level above touches it, or, where
+                          // that level is not watched, while its times stay as below and had settled
   statx_timestamp parentModified, parentChanged;
   bool reachSettled = false;
 };
@@ -325,9 +325,10 @@ void DropLevels(size_t keep) {
 // Bounds the changes kept beside a folder's names; past it the names are read again when next needed.
 constexpr size_t KeptChangesLimit = 4096;
 
-void ForgetLevelNames(ChainLevel* level) {
-  level->names.reset();
-  level->entries.reset();
+// Keeps `names` and `entries` as those of the watched `level` now, with no changes since (none: nothing kept).
+void KeepLevelNames(ChainLevel* level, std::shared_ptr<const NameIndex> names, EntryList entries) {
+  level->names = std::move(names);
+  level->entries = std::move(entries);
   level->removed.clear();
   level->added.clear();
 }
@@ -343,7 +344,7 @@ void NoteNameChange(ChainLevel* level, std::string_view name, uint32_t kind) {
     level->removed.erase(changed);
     level->added.push_back(DirectoryEntry{changed, static_cast<unsigned char>(kind & IN_ISDIR ? DT_DIR : DT_UNKNOWN)});
   }
-  if (level->removed.size() + level->added.size() > KeptChangesLimit) ForgetLevelNames(level);
+  if (level->removed.size() + level->added.size() > KeptChangesLimit) KeepLevelNames(level, nullptr, nullptr);
 }
 
 // Makes the kept names and entries of a watched level those of the folder now: the entries read, less those
@@ -359,10 +360,7 @@ void SettleLevelNames(ChainLevel* level) {
     if (!level->removed.count(entry.name) && !made.count(entry.name)) entries->push_back(entry);
   entries->insert(entries->end(), level->added.begin(), level->added.end());
   for (const DirectoryEntry& entry : *entries) names->Add(entry.name);
-  level->names = std::move(names);
-  level->entries = std::move(entries);
-  level->removed.clear();
-  level->added.clear();
+  KeepLevelNames(level, std::move(names), std::move(entries));
 }
 
 // Applies one change notice to the chain: a folder removed, moved or no longer watched drops itself and those
@@ -405,10 +403,7 @@ bool ReadLevelNames(ChainLevel* level) {
   auto names = std::make_shared<NameIndex>();
   auto entries = std::make_shared<std::vector<DirectoryEntry>>();
   if (!ReadNames(descriptor.fd, names.get(), entries.get())) return false;
-  level->names = std::move(names);
-  level->entries = std::move(entries);
-  level->removed.clear();
-  level->added.clear();
+  KeepLevelNames(level, std::move(names), std::move(entries));
   return true;
 }
 
@@ -510,7 +505,6 @@ bool Describe(ChainLevel* level, Folder* folder, EntryList* entries) {
   folder->inode = level->identity.second;
   folder->mount = level->mount;
   EntryList read;
-  std::shared_ptr<NameIndex> names;
   if (level->watch >= 0) {
     folder->readable = level->names || ReadLevelNames(level);
     if (folder->readable) {
@@ -527,11 +521,11 @@ bool Describe(ChainLevel* level, Folder* folder, EntryList* entries) {
     if (!folder->readable) {
       if (!Rewind(level->descriptor.get())) return false;
       level->descriptor->read = true;
-      names = std::make_shared<NameIndex>();
+      auto names = std::make_shared<NameIndex>();
       auto list = std::make_shared<std::vector<DirectoryEntry>>();
       folder->readable = ReadNames(folder->fd, names.get(), entries ? list.get() : nullptr);
       if (folder->readable) KeepNames(info, settled, names);
-      folder->names = names;
+      folder->names = std::move(names);
       read = std::move(list);
     }
   }
