@@ -15,7 +15,6 @@
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <unordered_set>
 
 #include "file_attributes.h"
 #include "folder_watch.h"
@@ -263,7 +262,7 @@ struct ChainLevel {
   // Of a watched folder: its names and entries as read after the watch began, and the changes to them since.
   std::shared_ptr<const NameIndex> names;
   EntryList entries;
-  std::unordered_set<std::string> removed;  // names removed or moved out since, and not made again
+  std::vector<std::string> removed;         // names removed or moved out since, and not made again (a few)
   std::vector<DirectoryEntry> added;        // entries made or moved in since: DT_DIR or DT_UNKNOWN
   statx_timestamp modified, changed;  // its times when last looked at
   std::string component;  // the component that leads here from the level above (any case), and the Linux name it
@@ -322,8 +321,11 @@ void DropLevels(size_t keep) {
   if (keep < Chain.size()) Chain.resize(keep);
 }
 
-// Bounds the changes kept beside a folder's names; past it the names are read again when next needed.
-constexpr size_t KeptChangesLimit = 4096;
+// Bounds the changes kept beside a folder's names: past an eighth of its entries (and a few) the names are read
+// again when next needed, which then costs less than keeping count of every change (a folder being emptied).
+bool HasTooManyChanges(const ChainLevel& level) {
+  return level.removed.size() + level.added.size() > 16 + level.entries->size() / 8;
+}
 
 // Keeps `names` and `entries` as those of the watched `level` now, with no changes since (none: nothing kept).
 void KeepLevelNames(ChainLevel* level, std::shared_ptr<const NameIndex> names, EntryList entries) {
@@ -336,29 +338,34 @@ void KeepLevelNames(ChainLevel* level, std::shared_ptr<const NameIndex> names, E
 // Takes one change of a watched folder's names into what is kept of them.
 void NoteNameChange(ChainLevel* level, std::string_view name, uint32_t kind) {
   if (!level->names) return;
-  const std::string changed(name);
-  std::erase_if(level->added, [&](const DirectoryEntry& entry) { return entry.name == changed; });
+  std::string changed(name);
+  if (!level->added.empty())
+    std::erase_if(level->added, [&](const DirectoryEntry& entry) { return entry.name == changed; });
   if (kind & (IN_DELETE | IN_MOVED_FROM)) {
-    level->removed.insert(changed);
+    level->removed.push_back(std::move(changed));
   } else {
-    level->removed.erase(changed);
-    level->added.push_back(DirectoryEntry{changed, static_cast<unsigned char>(kind & IN_ISDIR ? DT_DIR : DT_UNKNOWN)});
+    std::erase(level->removed, changed);
+    level->added.push_back(
+        DirectoryEntry{std::move(changed), static_cast<unsigned char>(kind & IN_ISDIR ? DT_DIR : DT_UNKNOWN)});
   }
-  if (level->removed.size() + level->added.size() > KeptChangesLimit) KeepLevelNames(level, nullptr, nullptr);
+  if (HasTooManyChanges(*level)) KeepLevelNames(level, nullptr, nullptr);
 }
 
 // Makes the kept names and entries of a watched level those of the folder now: the entries read, less those
 // removed since, and those made since (after them, as a new reading mostly gives them).
 void SettleLevelNames(ChainLevel* level) {
   if (level->removed.empty() && level->added.empty()) return;
-  std::unordered_set<std::string> made;
-  for (const DirectoryEntry& entry : level->added) made.insert(entry.name);
-  auto names = std::make_shared<NameIndex>();
+  // The entries that left or came anew, sorted to be looked up.
+  std::vector<std::string_view> changed(level->removed.begin(), level->removed.end());
+  for (const DirectoryEntry& entry : level->added) changed.push_back(entry.name);
+  std::sort(changed.begin(), changed.end());
   auto entries = std::make_shared<std::vector<DirectoryEntry>>();
   entries->reserve(level->entries->size() + level->added.size());
   for (const DirectoryEntry& entry : *level->entries)
-    if (!level->removed.count(entry.name) && !made.count(entry.name)) entries->push_back(entry);
+    if (!std::binary_search(changed.begin(), changed.end(), std::string_view(entry.name))) entries->push_back(entry);
   entries->insert(entries->end(), level->added.begin(), level->added.end());
+  auto names = std::make_shared<NameIndex>();
+  names->Reserve(entries->size());
   for (const DirectoryEntry& entry : *entries) names->Add(entry.name);
   KeepLevelNames(level, std::move(names), std::move(entries));
 }
@@ -383,7 +390,7 @@ void ApplyChange(const FolderChange& change) {
 Reach FindInKeptNames(ChainLevel* level, const std::string& component, std::string* name) {
   if (!level->names) return Reach::Unknown;
   const std::string* found = level->names->Find(component);
-  if (found && level->removed.count(*found)) {
+  if (found && std::find(level->removed.begin(), level->removed.end(), *found) != level->removed.end()) {
     // A case twin of the name removed may remain.
     SettleLevelNames(level);
     found = level->names->Find(component);

@@ -65,22 +65,34 @@ uint32_t* NameIndex::SlotOf(std::string_view name, uint32_t hash) {
   return const_cast<uint32_t*>(static_cast<const NameIndex*>(this)->SlotOf(name, hash));
 }
 
+// Room for `count` names in the table, at most half full: every name placed again.
+void NameIndex::Reserve(size_t count) {
+  size_t size = slots_.empty() ? 64 : slots_.size();
+  while (count * 2 > size) size *= 2;
+  names_.reserve(count);
+  hashes_.reserve(count);
+  if (size == slots_.size()) return;
+  slots_.assign(size, 0);
+  for (size_t i = 0; i < names_.size(); i++) *SlotOf(names_[i], hashes_[i]) = static_cast<uint32_t>(i + 1);
+}
+
 void NameIndex::Add(std::string_view name) {
-  if (name == "." || name == ".." || !IsWin32Name(name)) return;
-  if ((names_.size() + 1) * 2 > slots_.size()) {
-    // Twice the room, every name placed again.
-    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
-    for (size_t i = 0; i < names_.size(); i++) *SlotOf(names_[i], hashes_[i]) = static_cast<uint32_t>(i + 1);
+  if (name == "." || name == "..") return;
+  if (!IsWin32Name(name)) {
+    everyNameReachable_ = false;
+    return;
   }
+  if ((names_.size() + 1) * 2 > slots_.size()) Reserve(names_.size() + 1);
   const uint32_t hash = FoldedHash(name);
   uint32_t* slot = SlotOf(name, hash);
   if (*slot == 0) {
     names_.emplace_back(name);
     hashes_.push_back(hash);
     *slot = static_cast<uint32_t>(names_.size());
-  } else if (name < std::string_view(names_[*slot - 1])) {
-    names_[*slot - 1] = name;
+    return;
   }
+  everyNameReachable_ = false;
+  if (name < std::string_view(names_[*slot - 1])) names_[*slot - 1] = name;
 }
 
 const std::string* NameIndex::Find(std::string_view windowsName) const {
@@ -90,6 +102,7 @@ const std::string* NameIndex::Find(std::string_view windowsName) const {
 }
 
 const std::string& NameIndex::Shown(const std::string& name, std::string* scratch) const {
+  if (everyNameReachable_) return name;  // the usual folder: every name reaches itself
   std::string& shown = *scratch;
   if (IsWin32Name(name)) {
     const std::string* reached = Find(name);

@@ -25,6 +25,8 @@ class NameIndex {
   const std::string& Shown(const std::string& name, std::string* scratch) const;
   // How many reachable names the folder holds.
   size_t Count() const { return names_.size(); }
+  // Makes room for `count` names.
+  void Reserve(size_t count);
 
  private:
   // The reachable names, and an open-addressed table of them by the hash of their lower-case spelling: each
@@ -32,6 +34,7 @@ class NameIndex {
   std::vector<std::string> names_;
   std::vector<uint32_t> hashes_;  // of names_, by position
   std::vector<uint32_t> slots_;   // a power of two in size, at most half full
+  bool everyNameReachable_ = true;  // no name taken in was left out (a case twin, or one Win32 does not take)
   // The slot that holds the name `name` folds like, or the free slot where it would go.
   uint32_t* SlotOf(std::string_view name, uint32_t hash);
   const uint32_t* SlotOf(std::string_view name, uint32_t hash) const;
