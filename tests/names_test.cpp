@@ -168,6 +168,14 @@ TEST_F(NamesTest, EveryListedNameReachesExactlyItsEntry) {
   }
 }
 
+// Without case twins among them, the names no path reaches are still marked, each by itself.
+TEST_F(NamesTest, NamesNoPathReachesAreMarkedInAnyFolder) {
+  for (const char* name : {"plain.dat", "dot.", "a:b"}) writeFile(onDriveD("Alone/") + name, name);
+  const std::vector<std::string> names = listed("D:\\Alone");
+  EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
+            (std::multiset<std::string>{"plain.dat", "dot?", "a?b"}));
+}
+
 // A folder whose name no path reaches is neither searched, nor removed, nor entered; one that all spellings
 // reach is, by each of them.
 TEST_F(NamesTest, FoldersByTheirListedNames) {
