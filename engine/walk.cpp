@@ -20,15 +20,16 @@ static bool IsOldEnough(SYSTEMTIME fileTime) {
   return CompareFileTime(&cutoffTime, &time) != -1;
 }
 
-// True when the request's rule selects the file for deletion.
+// True when the request's rule selects the file for deletion. The age rules look at the listed time before the
+// header: the same files are selected, and a file too new is not opened at all.
 static bool IsSelectedByRule(const char* path, const FolderEntry* entry) {
   switch (RequestMode(*ActiveJob)) {
     case AllFiles:
       return IsProductDataFile(path);
     case NotAccessed:
-      return IsProductDataFile(path) && IsOldEnough(entry->accessed);
+      return IsOldEnough(entry->accessed) && IsProductDataFile(path);
     case NotModified:
-      return IsProductDataFile(path) && IsOldEnough(entry->modified);
+      return IsOldEnough(entry->modified) && IsProductDataFile(path);
     case PreviousVersion:
       return IsPreviousVersionFile(path);
   }

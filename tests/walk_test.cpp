@@ -271,7 +271,7 @@ TEST_F(WalkTest, PermanentDeletionLeavesTheTrashEmpty) {
   EXPECT_EQ(RunCommand("trash-list").output, "");
 }
 
-// The walk reads the header of every file it meets, and none of those reads moves an access time.
+// The walk reads the header of the files it examines, and none of those reads moves an access time.
 TEST_F(WalkTest, AccessTimesOfExaminedFilesStayAsTheyWere) {
   SetRequestMode(job, NotModified);
   GetLocalTime(&job.reference);

@@ -257,8 +257,10 @@ struct ChainLevel {
   std::shared_ptr<SharedDescriptor> descriptor;
   std::pair<uint64_t, uint64_t> identity;
   uint64_t mount = 0;
-  // Its change notices (see folder_watch.h), or -1 when it is not watched: then its times tell of a change.
-  int watch = -1;
+  // Its change notices (see folder_watch.h), taken once a path passes through it; where it cannot be watched (not
+  // on this machine's own file systems, not readable), its times tell of a change.
+  FolderWatch watch;
+  bool watchable = false;
   // Of a watched folder: its names and entries as read after the watch began, and the changes to them since.
   std::shared_ptr<const NameIndex> names;
   EntryList entries;
@@ -298,7 +300,7 @@ void SetTimes(ChainLevel* level, const struct statx& info) {
   level->changed = info.stx_ctime;
 }
 
-// Adds the folder open as `fd` to the chain as `level`, with its identity and times, watched where it can be.
+// Adds the folder open as `fd` to the chain as `level`, with its identity and times.
 bool AddLevel(int fd, ChainLevel level) {
   level.descriptor = std::make_shared<SharedDescriptor>(fd);
   struct statx info;
@@ -310,7 +312,7 @@ bool AddLevel(int fd, ChainLevel level) {
   level.identity = IdentityOf(info);
   level.mount = MountOf(info);
   SetTimes(&level, info);
-  if (IsLocalFileSystem(fd, info)) level.watch = WatchFolder(fd);
+  level.watchable = IsLocalFileSystem(fd, info);
   Chain.push_back(std::move(level));
   return true;
 }
@@ -333,6 +335,17 @@ void KeepLevelNames(ChainLevel* level, std::shared_ptr<const NameIndex> names, E
   level->entries = std::move(entries);
   level->removed.clear();
   level->added.clear();
+}
+
+// Watches the chain's `level` before a path passes through it, so that the folders below it are kept only while
+// no change touches their names: a folder worked in last alone (most are never passed through) needs no watch,
+// whose removal with the folder costs the kernel more than reading the folder again. Its names kept so far are
+// read again, as changes before the watch are not told of.
+void WatchLevel(ChainLevel* level) {
+  if (level->watch.watched() || !level->watchable) return;
+  level->watch = WatchFolder(level->descriptor->fd);
+  level->watchable = level->watch.watched();
+  KeepLevelNames(level, nullptr, nullptr);
 }
 
 // Takes one change of a watched folder's names into what is kept of them.
@@ -374,7 +387,7 @@ void SettleLevelNames(ChainLevel* level) {
 // below; a change of the name that leads to the next folder drops that folder and those below.
 void ApplyChange(const FolderChange& change) {
   for (size_t i = 0; i < Chain.size(); i++) {
-    if (Chain[i].watch != change.watch) continue;
+    if (Chain[i].watch.id != change.watch.id || Chain[i].watch.instance != change.watch.instance) continue;
     if (change.name.empty()) return DropLevels(i);
     const bool gone = (change.kind & (IN_DELETE | IN_MOVED_FROM)) != 0;
     NoteNameChange(&Chain[i], change.name, change.kind);
@@ -446,14 +459,15 @@ bool ReachDriveRoot(const std::string& prefix, char drive) {
 
 // True when Chain[i] is still the folder that `component` reaches in Chain[i - 1]. Under a watched folder it is
 // still in the chain only because no change touched its name; under another, its name there must be known
-// unchanged. Unless it is watched itself, one statx of the name must find the same folder, and brings its times
-// up to date for the level below.
+// unchanged, and one statx of the name must find the same folder. That statx also brings its times up to date for
+// the level below, and is made under a watched folder too for a level that cannot be watched.
 bool KeepsLevel(size_t i, const std::string& component) {
   ChainLevel& level = Chain[i];
   const ChainLevel& parent = Chain[i - 1];
   if (!SameFoldedName(level.component, component)) return false;
-  if (parent.watch >= 0) {
-    if (level.watch >= 0) return true;
+  if (parent.watch.watched()) {
+    // A level that may be watched has none below it until it is.
+    if (level.watch.watched() || level.watchable) return true;
   } else if (!level.reachSettled || !SameTime(level.parentModified, parent.modified) ||
              !SameTime(level.parentChanged, parent.changed)) {
     return false;
@@ -475,11 +489,12 @@ bool ReachChain(const std::string& prefix, const WindowsPath& path, size_t count
     if (i + 1 < Chain.size() && KeepsLevel(i + 1, path.parts[i])) continue;
     DropLevels(i + 1);
     ChainLevel& parentLevel = Chain[i];
+    WatchLevel(&parentLevel);
     SharedDescriptor& parent = *parentLevel.descriptor;
     struct statx info = {};
     bool settled = false;
     Reach reach = Reach::Failed;
-    if (parentLevel.watch >= 0) {
+    if (parentLevel.watch.watched()) {
       reach = ReachInWatched(&parentLevel, path.parts[i], &name);
     } else if (Rewind(&parent)) {
       reach = ReachIn(parent.fd, path.parts[i], &name, &info, &settled);
@@ -512,7 +527,7 @@ bool Describe(ChainLevel* level, Folder* folder, EntryList* entries) {
   folder->inode = level->identity.second;
   folder->mount = level->mount;
   EntryList read;
-  if (level->watch >= 0) {
+  if (level->watch.watched()) {
     folder->readable = level->names || ReadLevelNames(level);
     if (folder->readable) {
       SettleLevelNames(level);
