@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -295,22 +296,58 @@ TEST_F(NamesTest, ChangesBetweenTwoPassesThroughTheSameFolders) {
       {"a file system mounted over the folder", [&] { return mount("vqtest", q.c_str(), "tmpfs", 0, "size=1m") == 0; },
        "(not opened)"},
   };
-  for (const Case& c : cases) {
-    writeFile(onDriveD("W/P/q/f.dat"), "first");
-    writeFile(onDriveD("W/Other/q/f.dat"), "other");
-    makeFolder(onDriveD("W/P/q/r"));
-    ASSERT_EQ(readThrough("D:\\W\\P\\q\\f.dat"), "first") << c.what;
-    // The thread now works in r: the next path to q passes through the folders it kept, q among them.
-    EXPECT_EQ(GetFileAttributesA("D:\\W\\P\\q\\r\\missing"), INVALID_FILE_ATTRIBUTES) << c.what;
-    if (!c.change()) {
-      ADD_FAILURE() << c.what << ": the change could not be made: " << strerror(errno);
-      continue;
+  // Each change also after the thread left those folders for others and came back to them.
+  for (bool leftAndBack : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (leftAndBack ? ", after leaving and coming back" : "");
+      writeFile(onDriveD("W/P/q/f.dat"), "first");
+      writeFile(onDriveD("W/Other/q/f.dat"), "other");
+      makeFolder(onDriveD("W/P/q/r"));
+      makeFolder(onDriveD("W/Elsewhere/x"));
+      ASSERT_EQ(readThrough("D:\\W\\P\\q\\f.dat"), "first") << what;
+      if (leftAndBack) {
+        EXPECT_EQ(GetFileAttributesA("D:\\W\\Elsewhere\\x\\missing"), INVALID_FILE_ATTRIBUTES) << what;
+        ASSERT_EQ(readThrough("D:\\W\\P\\q\\f.dat"), "first") << what;
+      }
+      // The thread now works in r: the next path to q passes through the folders it kept, q among them.
+      EXPECT_EQ(GetFileAttributesA("D:\\W\\P\\q\\r\\missing"), INVALID_FILE_ATTRIBUTES) << what;
+      if (!c.change()) {
+        ADD_FAILURE() << what << ": the change could not be made: " << strerror(errno);
+        continue;
+      }
+      EXPECT_EQ(readThrough("D:\\W\\P\\q\\f.dat"), c.expected) << what;
+      umount2(q.c_str(), MNT_DETACH);  // the thread may still hold the mounted folder
+      for (const char* folder : {"W/P", "W/Other", "W/Moved", "W/Elsewhere"}) fs::remove_all(onDriveD(folder));
     }
-    EXPECT_EQ(readThrough("D:\\W\\P\\q\\f.dat"), c.expected) << c.what;
-    umount2(q.c_str(), MNT_DETACH);  // the thread may still hold the mounted folder
-    for (const char* folder : {"W/P", "W/Other", "W/Moved"}) fs::remove_all(onDriveD(folder));
   }
   umount2(onDriveD("W").c_str(), MNT_DETACH);
+}
+
+// The inotify watches this process holds, all threads together.
+size_t WatchesHeld() {
+  size_t watches = 0;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(fd.path(), error).string() != "anon_inode:inotify") continue;
+    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+    for (std::string line; std::getline(info, line);) watches += line.rfind("inotify wd:", 0) == 0;
+  }
+  return watches;
+}
+
+// A thread that passed through many folders, none of which went, does not keep a watch on each: each watch holds
+// its folder in the kernel's memory.
+TEST_F(NamesTest, WatchesOfFoldersPassedThroughAreLetGo) {
+  if (!IsOnWatchedFileSystem(root())) GTEST_SKIP() << "the sandbox's file system is not watched";
+  const int folders = 400;
+  for (int i = 0; i < folders; i++) makeFolder(onDriveD("Many/n" + std::to_string(i) + "/sub"));
+  for (int i = 0; i < folders; i++) {
+    // Reaching sub passes through n<i>.
+    const std::string path = "D:\\Many\\n" + std::to_string(i) + "\\sub\\missing";
+    ASSERT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+    ASSERT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND) << path;
+  }
+  EXPECT_LT(WatchesHeld(), 300u);
 }
 
 // A folder searched again lists what it holds now, whoever changed it since: entries removed, made (a folder
