@@ -46,7 +46,11 @@ void DescribeUnseenEntry(unsigned char type, WIN32_FIND_DATAA* findData) {
 bool DescribeEntry(const Search& search, const char* name, unsigned char type, const std::string& shownName,
                    WIN32_FIND_DATAA* findData) {
   struct statx info;
-  if (vq::StatEntry(search.folder->fd, name, &info)) {
+  if (strcmp(name, ".") == 0 && search.folder->selfKnown) {
+    // The folder as it was looked at when the search started.
+    vq::FillFindData(search.folder->self, vq::AttributesInFolder(search.folder->self, name, search.folder->device),
+                     findData);
+  } else if (vq::StatEntry(search.folder->fd, name, &info)) {
     vq::FillFindData(info, vq::AttributesInFolder(info, name, search.folder->device), findData);
   } else if (errno == ENOENT) {
     return false;

@@ -112,12 +112,12 @@ bool IsSettled(int fd, const struct statx& info, const timespec& before) {
   return info.stx_mtime.tv_sec < settled && info.stx_ctime.tv_sec < settled;
 }
 
-// The identity and times of the open folder `fd`, and whether a later change will show in them.
+// What the open folder `fd` is (identity, times, all a search tells of "."), and whether a later change will show
+// in its times.
 bool StatFolder(int fd, struct statx* info, bool* settled) {
   timespec before;
   clock_gettime(CLOCK_REALTIME_COARSE, &before);
-  const unsigned mask = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
-  if (statx(fd, "", AT_EMPTY_PATH, mask, info) != 0) return false;
+  if (!StatEntry(fd, "", info, AT_EMPTY_PATH)) return false;
   *settled = IsSettled(fd, *info, before);
   return true;
 }
@@ -267,6 +267,9 @@ struct ChainLevel {
   std::vector<std::string> removed;         // names removed or moved out since, and not made again (a few)
   std::vector<DirectoryEntry> added;        // entries made or moved in since: DT_DIR or DT_UNKNOWN
   statx_timestamp modified, changed;  // its times when last looked at
+  // What the folder was when opened in the lookup under way, and whether a later change will show in its times.
+  struct statx opened;
+  bool openedSettled = false, justOpened = false;
   std::string component;  // the component that leads here from the level above (any case), and the Linux name it
   std::string name;       // reached there, which holds while no notice of the level above touches it, or, where
                           // that level is not watched, while its times stay as below and had settled
@@ -313,6 +316,9 @@ bool AddLevel(int fd, ChainLevel level) {
   level.mount = MountOf(info);
   SetTimes(&level, info);
   level.watchable = IsLocalFileSystem(fd, info);
+  level.opened = info;
+  level.openedSettled = settled;
+  level.justOpened = true;
   Chain.push_back(std::move(level));
   return true;
 }
@@ -483,6 +489,7 @@ bool KeepsLevel(size_t i, const std::string& component) {
 // Makes Chain[0..count] the folders the first `count` components of `path` lead through, from the drive's root.
 bool ReachChain(const std::string& prefix, const WindowsPath& path, size_t count) {
   if (!TakeFolderChanges(ApplyChange)) DropLevels(0);
+  for (ChainLevel& level : Chain) level.justOpened = false;
   if (!ReachDriveRoot(prefix, path.drive)) return false;
   thread_local std::string name;  // kept: reaching a folder then needs no allocation
   for (size_t i = 0; i < count; i++) {
@@ -535,9 +542,12 @@ bool Describe(ChainLevel* level, Folder* folder, EntryList* entries) {
       read = level->entries;
     }
   } else {
-    struct statx info;
-    bool settled;
-    if (!StatFolder(folder->fd, &info, &settled)) return false;
+    // A folder opened by this lookup was looked at then; one kept from an earlier lookup is looked at now.
+    struct statx& info = folder->self;
+    bool settled = level->openedSettled;
+    if (level->justOpened) info = level->opened;
+    else if (!StatFolder(folder->fd, &info, &settled)) return false;
+    folder->selfKnown = true;
     folder->names = entries ? nullptr : KnownNamesOf(info);
     folder->readable = folder->names != nullptr;
     if (!folder->readable) {

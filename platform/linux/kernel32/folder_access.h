@@ -1,6 +1,8 @@
 // Folders reached from a drive's root through real folders only, and the entry a Windows path names.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,8 @@ struct Folder {
   bool plainlySpelled = false;  // no component ends with a dot, so a path beginning with `spelled` names it
   bool readable = false;  // its names were read: every spelling finds the reachable name
   std::shared_ptr<const NameIndex> names;
+  struct statx self;       // what the folder was when opened, where it was looked at then
+  bool selfKnown = false;
 };
 
 // A folder's entry as the directory lists it.
