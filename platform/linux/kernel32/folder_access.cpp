@@ -278,11 +278,12 @@ struct ChainLevel {
 };
 
 // The folders of the thread's last resolution, kept open. A later path through the same folders does not open
-// them again: on this machine's own file systems each folder is watched, and a change of the name that leads to
-// the next folder (removed, moved, or another name made that the path may now reach) drops that folder and those
-// below; elsewhere each is checked with one statx of its name in the folder above (the same folder, and not a
-// link), and a folder's names are read again unless they are known unchanged (see IsSettled). A change of the
-// mount table, or lost notices, drop every folder. The drive's root is checked by its link each time.
+// them again: on this machine's own file systems each folder passed through is watched, and a change of the name
+// that leads to the next folder (removed, moved, or another name made that the path may now reach) drops that
+// folder and those below; elsewhere each is checked with one statx of its name in the folder above (the same
+// folder, and not a link), and a folder's names are read again unless they are known unchanged (see IsSettled).
+// A change of the mount table, or lost notices, drop every folder. The drive's root is checked by its link each
+// time.
 thread_local std::vector<ChainLevel> Chain;
 
 thread_local std::string ChainPrefix;
