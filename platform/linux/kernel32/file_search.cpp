@@ -46,11 +46,7 @@ void DescribeUnseenEntry(unsigned char type, WIN32_FIND_DATAA* findData) {
 bool DescribeEntry(const Search& search, const char* name, unsigned char type, const std::string& shownName,
                    WIN32_FIND_DATAA* findData) {
   struct statx info;
-  if (strcmp(name, ".") == 0 && search.folder->selfKnown) {
-    // The folder as it was looked at when the search started.
-    vq::FillFindData(search.folder->self, vq::AttributesInFolder(search.folder->self, name, search.folder->device),
-                     findData);
-  } else if (vq::StatEntry(search.folder->fd, name, &info)) {
+  if (vq::StatEntry(search.folder->fd, name, &info)) {
     vq::FillFindData(info, vq::AttributesInFolder(info, name, search.folder->device), findData);
   } else if (errno == ENOENT) {
     return false;
@@ -91,7 +87,12 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA findData) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  if (!DescribeEntry(*search, ".", DT_DIR, ".", findData)) {
+  // "." is the folder as it was looked at when it was opened, where that was now.
+  const vq::Folder& folder = *search->folder;
+  if (folder.selfKnown) {
+    vq::FillFindData(folder.self, vq::AttributesInFolder(folder.self, ".", folder.device), findData);
+    strcpy(findData->cFileName, ".");
+  } else if (!DescribeEntry(*search, ".", DT_DIR, ".", findData)) {
     vq::SetLastErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }

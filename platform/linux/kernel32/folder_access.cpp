@@ -154,8 +154,7 @@ void KeepNames(const struct statx& info, bool settled, const std::shared_ptr<con
   }
 }
 
-// Unknown: the names kept do not tell.
-enum class Reach { Found, Missing, Failed, Unknown };
+enum class Reach { Found, Missing, Failed };
 
 // Finds in the open folder `fd`, passed through on the way to another, the Linux name that `component` reaches,
 // into `name`: from its kept names, or from its names read whole (and kept) when it has settled, or, when it
@@ -267,9 +266,10 @@ struct ChainLevel {
   std::vector<std::string> removed;         // names removed or moved out since, and not made again (a few)
   std::vector<DirectoryEntry> added;        // entries made or moved in since: DT_DIR or DT_UNKNOWN
   statx_timestamp modified, changed;  // its times when last looked at
-  // What the folder was when opened in the lookup under way, and whether a later change will show in its times.
+  // What the folder was when opened, whether a later change will show in its times, and by which lookup.
   struct statx opened;
-  bool openedSettled = false, justOpened = false;
+  bool openedSettled = false;
+  uint64_t openedBy = 0;
   std::string component;  // the component that leads here from the level above (any case), and the Linux name it
   std::string name;       // reached there, which holds while no notice of the level above touches it, or, where
                           // that level is not watched, while its times stay as below and had settled
@@ -286,6 +286,7 @@ struct ChainLevel {
 // time.
 thread_local std::vector<ChainLevel> Chain;
 
+thread_local uint64_t Lookups = 0;  // the thread's lookups so far, the one under way included
 thread_local std::string ChainPrefix;
 thread_local char ChainDrive = 0;
 
@@ -319,7 +320,7 @@ bool AddLevel(int fd, ChainLevel level) {
   level.watchable = IsLocalFileSystem(fd, info);
   level.opened = info;
   level.openedSettled = settled;
-  level.justOpened = true;
+  level.openedBy = Lookups;
   Chain.push_back(std::move(level));
   return true;
 }
@@ -405,10 +406,8 @@ void ApplyChange(const FolderChange& change) {
   }
 }
 
-// The Linux name that `component` reaches in the watched `level`, from its kept names and the changes since;
-// Unknown when none are kept.
+// The Linux name that `component` reaches in the watched `level`, from its kept names and the changes since.
 Reach FindInKeptNames(ChainLevel* level, const std::string& component, std::string* name) {
-  if (!level->names) return Reach::Unknown;
   const std::string* found = level->names->Find(component);
   if (found && std::find(level->removed.begin(), level->removed.end(), *found) != level->removed.end()) {
     // A case twin of the name removed may remain.
@@ -490,7 +489,7 @@ bool KeepsLevel(size_t i, const std::string& component) {
 // Makes Chain[0..count] the folders the first `count` components of `path` lead through, from the drive's root.
 bool ReachChain(const std::string& prefix, const WindowsPath& path, size_t count) {
   if (!TakeFolderChanges(ApplyChange)) DropLevels(0);
-  for (ChainLevel& level : Chain) level.justOpened = false;
+  Lookups++;
   if (!ReachDriveRoot(prefix, path.drive)) return false;
   thread_local std::string name;  // kept: reaching a folder then needs no allocation
   for (size_t i = 0; i < count; i++) {
@@ -546,7 +545,7 @@ bool Describe(ChainLevel* level, Folder* folder, EntryList* entries) {
     // A folder opened by this lookup was looked at then; one kept from an earlier lookup is looked at now.
     struct statx& info = folder->self;
     bool settled = level->openedSettled;
-    if (level->justOpened) info = level->opened;
+    if (level->openedBy == Lookups) info = level->opened;
     else if (!StatFolder(folder->fd, &info, &settled)) return false;
     folder->selfKnown = true;
     folder->names = entries ? nullptr : KnownNamesOf(info);

@@ -78,10 +78,14 @@ bool DrainEvents(Notices* notices, void (*take)(const FolderChange& change)) {
       offset += sizeof(inotify_event) + event->len;
       if (event->mask & IN_Q_OVERFLOW) {
         whole = false;
-      } else if (notices->stopped.count(event->wd)) {
-        if (event->mask & IN_IGNORED) notices->stopped.erase(event->wd);
-      } else if (take) {
-        if (event->mask & IN_IGNORED) notices->live.erase(event->wd);  // gone with its folder
+        continue;
+      }
+      const bool stopped = notices->stopped.count(event->wd) != 0;
+      if (event->mask & IN_IGNORED) {  // gone with its folder
+        notices->stopped.erase(event->wd);
+        notices->live.erase(event->wd);
+      }
+      if (!stopped && take) {
         const std::string_view name(event->name, strnlen(event->name, event->len));
         take(FolderChange{FolderWatch{event->wd, notices->instance}, event->mask, name});
       }
