@@ -84,19 +84,30 @@ TEST_F(FindTest, AttributeBitsOfEachKindOfEntry) {
 TEST_F(FindTest, AMountPointIsOnlyAReparsePoint) {
   makeFolder(onDriveD("Mounts\\tmpfs"));
   makeFolder(onDriveD("Mounts\\bound"));
-  makeFolder(root() + "/elsewhere");
+  writeFile(root() + "/elsewhere/x", "reached only through the bind mount");
   if (mount("vqtest", onDriveD("Mounts\\tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "cannot mount here: " << strerror(errno);
   ASSERT_EQ(mount((root() + "/elsewhere").c_str(), onDriveD("Mounts\\bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+  mapDrive('e', onDriveD("Mounts\\tmpfs"));
+  // The mount's own root, attached as a drive, lists normally; searched last, D:\Mounts lets it go.
+  auto mountedView = AttributesByName("E:\\*.*");
   auto found = AttributesByName("D:\\Mounts\\*.*");
-  auto mountedView = AttributesByName("D:\\Mounts\\tmpfs\\*.*");
-  umount(onDriveD("Mounts\\tmpfs").c_str());
-  umount(onDriveD("Mounts\\bound").c_str());
+  WIN32_FIND_DATAA data;
+  HANDLE through = FindFirstFileA("D:\\Mounts\\tmpfs\\*.*", &data);
+  const DWORD throughError = GetLastError();
+  const DWORD fileThrough = GetFileAttributesA("D:\\Mounts\\bound\\x");
+  const DWORD fileError = GetLastError();
+  EXPECT_EQ(umount(onDriveD("Mounts\\tmpfs").c_str()), 0) << strerror(errno);
+  EXPECT_EQ(umount(onDriveD("Mounts\\bound").c_str()), 0) << strerror(errno);
   EXPECT_EQ(found["tmpfs"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "another file system";
   EXPECT_EQ(found["bound"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "a bind mount of the same file system";
   EXPECT_EQ(mountedView.size(), 2u) << "the mount's own root lists normally";
   EXPECT_EQ(mountedView["."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(mountedView[".."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(through, INVALID_HANDLE_VALUE) << "no path below a drive's root enters a mount";
+  EXPECT_EQ(throughError, (DWORD)ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(fileThrough, INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(fileError, (DWORD)ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(FindTest, TimesAndSizeComeFromTheFile) {

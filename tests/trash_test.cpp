@@ -148,12 +148,13 @@ TEST_F(TrashTest, ATrashRemovedBetweenCallsIsMadeAgain) {
 // A file on another file system goes to that volume's $topdir/.Trash-$uid, with a path relative to the
 // volume. Needs the right to mount (root in the test machine); skipped otherwise.
 TEST_F(TrashTest, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
-  const std::string volume = onDriveD("Volume");
+  const std::string volume = root() + "/volume";
   makeFolder(volume);
   if (mount("vqtest", volume.c_str(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+  mapDrive('e', volume);
   writeFile(volume + "/Work/file.dat", "on the volume");
-  const int result = Trash("D:\\Volume\\Work\\file.dat");
+  const int result = Trash("E:\\Work\\file.dat");
   const std::string trash = volume + "/.Trash-" + std::to_string(geteuid());
   const std::string info = Read(trash + "/info/file.dat.trashinfo");
   const std::string trashed = Read(trash + "/files/file.dat");
@@ -256,14 +257,15 @@ TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
 
 // A run that trashed to another volume's Trash leaves nothing open there: the volume can be unmounted after it.
 TEST_F(TrashTest, AVolumeTrashedToCanBeUnmountedAfterTheRun) {
-  const std::string volume = onDriveD("Volume");
+  const std::string volume = root() + "/volume";
   makeFolder(volume);
   if (mount("vqtest", volume.c_str(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+  mapDrive('e', volume);
   writeFile(volume + "/Work/file.dat", "on the volume");
   // As in a run, the trashing happens on a worker thread, which ends.
   HANDLE worker = CreateThread(
-      nullptr, 0, [](LPVOID) -> DWORD { return Trash("D:\\Volume\\Work\\file.dat") == 0 ? 0 : 1; }, nullptr, 0,
+      nullptr, 0, [](LPVOID) -> DWORD { return Trash("E:\\Work\\file.dat") == 0 ? 0 : 1; }, nullptr, 0,
       nullptr);
   ASSERT_NE(worker, nullptr);
   EXPECT_EQ(WaitForSingleObject(worker, 10000), (DWORD)WAIT_OBJECT_0);

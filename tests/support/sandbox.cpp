@@ -45,6 +45,10 @@ std::string SandboxTest::onDriveD(const std::string& windowsRelative) const {
   return path;
 }
 
+void SandboxTest::mapDrive(char letter, const std::string& linuxFolder) const {
+  fs::create_directory_symlink(linuxFolder, prefix() + "/dosdevices/" + letter + ":");
+}
+
 void SandboxTest::writeFile(const std::string& linuxPath, const std::string& bytes) const {
   fs::create_directories(fs::path(linuxPath).parent_path());
   std::ofstream out(linuxPath, std::ios::binary | std::ios::trunc);

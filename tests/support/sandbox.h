@@ -19,6 +19,8 @@ class SandboxTest : public ::testing::Test {
   std::string prefix() const { return root_ + "/prefix"; }
   // The Linux path behind a path on drive D: ("Data\\Work" -> root()/d/Data/Work).
   std::string onDriveD(const std::string& windowsRelative) const;
+  // Links the drive `letter` (lower case) to the Linux folder `linuxFolder`, the one way to attach a folder.
+  void mapDrive(char letter, const std::string& linuxFolder) const;
 
   // Creates the parent folders as needed and writes the bytes.
   void writeFile(const std::string& linuxPath, const std::string& bytes) const;

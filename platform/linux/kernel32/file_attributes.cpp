@@ -100,13 +100,17 @@ void FillFindData(const struct statx& info, DWORD attributes, WIN32_FIND_DATAA* 
 
 }  // namespace vq
 
-// A mount point is recognised by its device or the kernel's mount-root mark; a drive's own root is never one.
+// A mount point is recognised by its device or the kernel's mount-root mark; a drive's own root is never one. An
+// entry the thread's search listed that its name no longer reaches is not found.
 DWORD GetFileAttributesA(LPCSTR path) {
   DWORD attributes = INVALID_FILE_ATTRIBUTES;
-  vq::OnNamedEntry(path, [&](const vq::Folder& folder, const std::string& name) {
+  vq::OnNamedEntry(path, vq::EntryAction::Examine, [&](const vq::NamedEntry& entry) {
     struct statx info;
-    if (!vq::StatEntry(folder.fd, name.c_str(), &info, name.empty() ? AT_EMPTY_PATH : 0)) return false;
-    attributes = vq::AttributesInFolder(info, name.c_str(), folder.device);
+    const char* name = entry.name.c_str();
+    if (!vq::StatEntry(entry.folder->fd, name, &info, name[0] == '\0' ? AT_EMPTY_PATH : 0) ||
+        !vq::IsListedEntry(entry, info))
+      return false;
+    attributes = vq::AttributesInFolder(info, name, entry.folder->device);
     return true;
   });
   return attributes;

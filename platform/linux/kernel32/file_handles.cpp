@@ -36,7 +36,9 @@ timespec TimeToSet(const FILETIME* time) {
 // Opens an existing file (OPEN_EXISTING) for reading (GENERIC_READ), its attributes (FILE_READ_ATTRIBUTES)
 // or its times (FILE_WRITE_ATTRIBUTES); other access or creation modes fail with ERROR_INVALID_PARAMETER.
 // A symbolic link is never followed, with or without FILE_FLAG_OPEN_REPARSE_POINT: opening one fails with
-// ERROR_STOPPED_ON_SYMLINK. Reads never update
+// ERROR_STOPPED_ON_SYMLINK; nor is a mount entered (ERROR_NOT_SAME_DEVICE). What opening an entry that the thread's
+// search listed gives is checked against the listing: another file is closed again and the call fails with
+// ERROR_FILE_NOT_FOUND. Opening cannot act on anything by itself (read-only, no controlling terminal, no wait). Reads never update
 // the access time (O_NOATIME) where the user owns the file; elsewhere the kernel may. Sharing modes,
 // security and other flags are ignored. A FIFO is opened without waiting for a writer. A folder opens too
 // (telling it apart would cost a system call per file); reading it fails.
@@ -46,13 +48,21 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  const int openFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOATIME | O_NOFOLLOW;
+  const int openFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOATIME;
   int fd = -1;
-  const bool opened = vq::OnNamedEntry(path, [&](const vq::Folder& folder, const std::string& name) {
-    const char* entry = name.empty() ? "." : name.c_str();
-    fd = openat(folder.fd, entry, openFlags);
-    if (fd < 0 && errno == EPERM) fd = openat(folder.fd, entry, openFlags & ~O_NOATIME);  // not the owner
-    return fd >= 0;
+  const bool opened = vq::OnNamedEntry(path, vq::EntryAction::Open, [&](const vq::NamedEntry& entry) {
+    const char* name = entry.name.empty() ? "." : entry.name.c_str();
+    fd = vq::OpenBeneath(*entry.folder, name, openFlags);
+    if (fd < 0 && errno == EPERM) fd = vq::OpenBeneath(*entry.folder, name, openFlags & ~O_NOATIME);  // not the owner
+    if (fd < 0) return false;
+    struct statx info;
+    if (entry.listed.type == 0 || (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &info) == 0 &&
+                                   vq::IsListedEntry(entry, info)))
+      return true;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return false;
   });
   if (!opened) return INVALID_HANDLE_VALUE;
   return vq::AddHandle(std::make_shared<OpenFile>(fd, access));

@@ -21,8 +21,7 @@ constexpr uint64_t NeverOldTime = 0x24c73b8d58f98000ULL;
 struct Search : vq::HandleObject {
   static constexpr vq::HandleKind Kind = vq::HandleKind::Search;
   Search() : vq::HandleObject(Kind) {}
-  std::shared_ptr<const vq::Folder> folder;
-  vq::EntryList entries;  // the folder's entries when the search starts, in directory order
+  std::shared_ptr<vq::Folder> folder;  // its names are those of the folder when the search started
   size_t next = 0;
   bool parentGiven = false;  // ".." comes right after "."
   std::string shownName;     // room for a name shown otherwise than it is
@@ -41,32 +40,33 @@ void DescribeUnseenEntry(unsigned char type, WIN32_FIND_DATAA* findData) {
       vq::FileTimeFromValue(NeverOldTime);
 }
 
-// Fills `findData` for the entry `name` of the search's folder, shown as `shownName`; false when the entry
-// has vanished since the folder was read.
-bool DescribeEntry(const Search& search, const char* name, unsigned char type, const std::string& shownName,
-                   WIN32_FIND_DATAA* findData) {
+// Fills `findData` for the entry `name` of the search's folder, shown as `shownName`, and gives what it saw to
+// `seen`; false when the entry has vanished since the folder was read.
+bool DescribeEntry(const Search& search, const char* name, unsigned char type, const char* shownName,
+                   WIN32_FIND_DATAA* findData, vq::EntryIdentity* seen = nullptr) {
   struct statx info;
-  if (vq::StatEntry(search.folder->fd, name, &info)) {
+  if (vq::StatEntry(search.folder->fd, name, &info, name[0] == '\0' ? AT_EMPTY_PATH : 0)) {
     vq::FillFindData(info, vq::AttributesInFolder(info, name, search.folder->device), findData);
+    if (seen) *seen = vq::EntryIdentity{vq::DeviceOf(info), info.stx_ino, info.stx_mode & S_IFMT};
   } else if (errno == ENOENT) {
     return false;
   } else {
     DescribeUnseenEntry(type, findData);
   }
-  memcpy(findData->cFileName, shownName.c_str(), shownName.size() + 1);
+  strcpy(findData->cFileName, shownName);
   return true;
 }
 
 }  // namespace
 
 // Only the patterns "folder\*.*" and "folder\*" (every entry) are supported; any other pattern fails with
-// ERROR_INVALID_PARAMETER. A missing folder, or one reached through a link, fails with ERROR_PATH_NOT_FOUND; a
-// file in the folder's place with ERROR_DIRECTORY.
-// The folder's names are taken whole when the search starts (read afresh, or kept from an earlier reading with
-// every change since, see OpenFolder); an entry that vanishes before it is looked at
-// is left out, and one that may not be looked at is given with the type its folder records and times that
-// never count as old. A name that no Windows path reaches is shown with "?" marks (see NameIndex::Shown).
-// "." and ".." come first in every folder, a drive's root included.
+// ERROR_INVALID_PARAMETER. A missing folder, or one reached through a link or a mount, fails with
+// ERROR_PATH_NOT_FOUND; a file in the folder's place with ERROR_DIRECTORY.
+// The folder's names are read whole when the search starts, and the folder is held for the thread (see
+// OpenSearchedFolder): what the search describes of each entry is what later calls on that name check. An entry
+// that vanishes before it is looked at is left out, and one that may not be looked at is given with the type its
+// folder records and times that never count as old. A name that no Windows path reaches is shown with "?" marks
+// (see FolderListing::Shown). "." and ".." come first in every folder, a drive's root included.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA findData) {
   vq::WindowsPath path;
   if (!vq::ParseWindowsPath(pattern, &path)) return INVALID_HANDLE_VALUE;
@@ -77,22 +77,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA findData) {
   path.parts.pop_back();
   if (!vq::CheckComponents(path)) return INVALID_HANDLE_VALUE;
   auto search = std::make_shared<Search>();
-  if (!vq::OpenFolder(path, path.parts.size(), &search->folder, &search->entries)) {
+  if (!vq::OpenSearchedFolder(path, &search->folder)) {
     const std::string folder(pattern);
     const size_t separator = folder.find_last_of("\\/");
     if (separator != std::string::npos) vq::ReportFileAsFolder(folder.substr(0, separator).c_str());
     return INVALID_HANDLE_VALUE;
   }
-  if (!search->folder->readable) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
-  // "." is the folder as it was looked at when it was opened, where that was now.
-  const vq::Folder& folder = *search->folder;
-  if (folder.selfKnown) {
-    vq::FillFindData(folder.self, vq::AttributesInFolder(folder.self, ".", folder.device), findData);
-    strcpy(findData->cFileName, ".");
-  } else if (!DescribeEntry(*search, ".", DT_DIR, ".", findData)) {
+  if (!DescribeEntry(*search, "", DT_DIR, ".", findData)) {
     vq::SetLastErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;
   }
@@ -110,11 +101,15 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA findData) {
     search->parentGiven = true;
     if (DescribeEntry(*search, "..", DT_DIR, "..", findData)) return TRUE;
   }
-  while (search->next < search->entries->size()) {
-    const vq::DirectoryEntry& entry = (*search->entries)[search->next++];
-    if (DescribeEntry(*search, entry.name.c_str(), entry.type, search->folder->names->Shown(entry.name, &search->shownName),
-                      findData))
+  vq::FolderListing& listing = *search->folder->listing;
+  while (search->next < listing.Count()) {
+    const size_t position = search->next++;
+    vq::EntryIdentity seen;
+    if (DescribeEntry(*search, listing.NameAt(position), listing.TypeAt(position),
+                      listing.Shown(position, &search->shownName), findData, &seen)) {
+      listing.Describe(position, seen);
       return TRUE;
+    }
   }
   SetLastError(ERROR_NO_MORE_FILES);
   return FALSE;

@@ -1,4 +1,5 @@
-// Folders reached from a drive's root through real folders only, and the entry a Windows path names.
+// How a Windows path becomes a descriptor: through the folders the calling thread listed, held open while it works
+// below them, or else from the drive's root; and the check that an entry is still the one a search listed.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,82 +8,101 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "folder_listing.h"
 #include "last_error.h"
-#include "name_index.h"
 #include "path_syntax.h"
 
 namespace vq {
 
-// An open folder, reached from its drive's root (the prefix's drive link, the one link ever followed)
-// through folders opened one at a time without following links, so that no link below the root is ever
-// followed and a folder swapped for a link on the way leads nowhere.
+// A folder's descriptor, shared by the Folders that stand for it; closed with the last of them.
+struct Descriptor {
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor();
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  const int fd;
+  bool read = false;  // its names were read: a new reading starts by going back to their start
+};
+
+// An open folder, reached from its drive's root (the prefix's drive link, the one link ever followed) through real
+// folders on the root's mount, each opened without following a link or crossing a mount, and each the entry that
+// the folder above listed when the thread's search there saw it.
 struct Folder {
-  int fd = -1;  // a directory descriptor; O_PATH when the folder may be passed through but not read
-  std::shared_ptr<const void> descriptor;  // keeps `fd` open (shared with the thread's chain of folders)
+  std::shared_ptr<Descriptor> descriptor;
+  int fd = -1;            // the descriptor: readable, or O_PATH when the folder may be passed through but not read
+  bool readable = false;
   uint64_t device = 0, inode = 0, mount = 0;
   std::string prefix;     // the prefix folder whose drive link it was reached through
   std::string spelled;    // the drive and the lower-case components ("d:\data\work"): which Windows folder this is
+  size_t depth = 0;       // how many components lie below the drive's root
   bool plainlySpelled = false;  // no component ends with a dot, so a path beginning with `spelled` names it
-  bool readable = false;  // its names were read: every spelling finds the reachable name
-  std::shared_ptr<const NameIndex> names;
-  struct statx self;       // what the folder was when opened, where it was looked at then
-  bool selfKnown = false;
+  // Its names as last read (by a search, or to look a name up); null until read, and for a folder not readable,
+  // where a name is taken as spelled.
+  std::shared_ptr<FolderListing> listing;
 };
 
-// A folder's entry as the directory lists it.
-struct DirectoryEntry {
-  std::string name;
-  unsigned char type;  // DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN
-};
-// A folder's entries, in directory order.
-using EntryList = std::shared_ptr<const std::vector<DirectoryEntry>>;
-
-// The entry a path names: its folder and its Linux name; "" names the folder itself (a drive's root).
+// The entry a path names: its folder, its Linux name ("" names the folder itself: a drive's root), and what the
+// thread's search of that folder saw of it (type 0 when no search described it: it is then whatever the name
+// reaches when acted on).
 struct NamedEntry {
-  std::shared_ptr<const Folder> folder;
+  std::shared_ptr<Folder> folder;
   std::string name;
+  EntryIdentity listed;
 };
 
 // False with ERROR_INVALID_NAME when a component of `path` is one that Win32 refuses.
 bool CheckComponents(const WindowsPath& path);
 
-// Opens the folder that the first `count` components of `path` name, afresh from the drive's root, with
-// its names (and, when `entries` is given, its entries in directory order, none when it cannot be read). It
-// becomes the calling thread's current folder. Fails with ERROR_PATH_NOT_FOUND when the drive, a folder on the
-// way or the folder itself is missing, is a link or is not a folder.
-bool OpenFolder(const WindowsPath& path, size_t count, std::shared_ptr<const Folder>* folder,
-                EntryList* entries = nullptr);
+// Opens the folder the components of `path` name for a search, with its names read afresh, and holds it for the
+// calling thread: from then on a path inside it resolves through it, its listed names reach only the entries the
+// search describes, and the folders held before that do not lie on its way are let go. Fails with
+// ERROR_PATH_NOT_FOUND when the drive, a folder on the way or the folder itself is missing, is a link, lies on
+// another mount or is no longer the entry that was listed; with ERROR_ACCESS_DENIED when it cannot be read.
+bool OpenSearchedFolder(const WindowsPath& path, std::shared_ptr<Folder>* folder);
 
-// The entry `windowsPath` names. Its folder is the thread's current folder (the one it last listed or
-// reached) when the path lies in it, and is otherwise opened afresh. A last component that the folder's
-// names do not hold fails with ERROR_FILE_NOT_FOUND, unless the folder could not be read: then the name is
-// taken as spelled. `fromCurrent` tells whether the current folder was used.
-bool FindNamedEntry(const char* windowsPath, NamedEntry* entry, bool afresh = false, bool* fromCurrent = nullptr);
+// The entry `windowsPath` names, through the deepest folder the thread holds on its way, else from the drive's
+// root. A last component that the folder holds no name for fails with ERROR_FILE_NOT_FOUND.
+bool FindNamedEntry(const char* windowsPath, NamedEntry* entry);
+
+// True when `info` (a look at the entry, or at what opening it gave) is the file the search listed, or when no
+// search described the entry; else false with errno ENOENT: the listed entry is gone.
+bool IsListedEntry(const NamedEntry& entry, const struct statx& info);
+// True when the entry's name still reaches the file the search listed (see IsListedEntry); false with errno set.
+bool CheckListedEntry(const NamedEntry& entry);
+
+// Opens the entry `name` of the folder `parent` with `flags`, never through a link nor onto another mount: fails with
+// errno ELOOP at a link and EXDEV at a mount (openat2 refuses both where the kernel has it; elsewhere O_NOFOLLOW and
+// a comparison of mount ids do).
+int OpenBeneath(const Folder& parent, const char* name, int flags);
+
+// Sets the last error for a call on `entry` that failed with `error`: a listed folder that is gone is
+// ERROR_PATH_NOT_FOUND, as Windows says of a missing folder.
+void SetLastErrorOfEntry(const NamedEntry& entry, int error);
 
 // After a call on a folder failed with ERROR_PATH_NOT_FOUND: when `windowsPath` names a file (not a link), the
 // error becomes ERROR_DIRECTORY, Windows' answer for a file where a folder is asked for.
 void ReportFileAsFolder(const char* windowsPath);
 
-// Forgets the calling thread's current folder and the folders it passed through.
-void ForgetCurrentFolder();
+// Lets go of every folder the calling thread holds.
+void ForgetHeldFolders();
 
-// Runs `act(folder, name)` on the entry `windowsPath` names; `act` returns true on success and false with
-// errno set. When the entry was taken from the current folder and is not found there (the folder changed
-// since it was read), the path is looked up afresh and `act` runs once more. On failure the calling thread's
-// last error is set and false returned.
+// What a call does to the entry a path names.
+enum class EntryAction { Examine, Open, Delete, Trash, RemoveFolder };
+// What runs once the entry a path names is found and before the call acts on it (nothing, unless a test needs to
+// change the folders there, as another program may).
+extern void (*EntryStep)(EntryAction action, const char* windowsPath);
+
+// Runs `act(entry)` on the entry `windowsPath` names; `act` checks the entry against the listing (see
+// CheckListedEntry) and returns true on success, false with errno set. A failure is final: the path is not looked
+// up again. On failure the calling thread's last error is set and false returned.
 template <typename Act>
-bool OnNamedEntry(const char* windowsPath, Act act) {
+bool OnNamedEntry(const char* windowsPath, EntryAction action, Act act) {
   NamedEntry entry;
-  bool fromCurrent = false;
-  if (!FindNamedEntry(windowsPath, &entry, false, &fromCurrent)) return false;
-  if (act(*entry.folder, entry.name)) return true;
-  if (errno == ENOENT && fromCurrent) {
-    if (!FindNamedEntry(windowsPath, &entry, true)) return false;
-    if (act(*entry.folder, entry.name)) return true;
-  }
-  SetLastErrorFromErrno(errno);
+  if (!FindNamedEntry(windowsPath, &entry)) return false;
+  EntryStep(action, windowsPath);
+  if (act(entry)) return true;
+  SetLastErrorOfEntry(entry, errno);
   return false;
 }
 

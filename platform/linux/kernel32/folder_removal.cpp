@@ -7,14 +7,15 @@
 
 // A folder with content fails with ERROR_DIR_NOT_EMPTY; a link (to a folder or not) is not a folder and
 // fails with ERROR_PATH_NOT_FOUND, leaving the link and its target alone; a file fails with ERROR_DIRECTORY; a mount
-// point with ERROR_BUSY; a drive's root with ERROR_ACCESS_DENIED.
+// point with ERROR_BUSY; a drive's root with ERROR_ACCESS_DENIED; a folder the thread's search listed that its name
+// no longer reaches with ERROR_PATH_NOT_FOUND.
 BOOL RemoveDirectoryA(LPCSTR path) {
-  const bool removed = vq::OnNamedEntry(path, [](const vq::Folder& folder, const std::string& name) {
-    if (name.empty()) {
+  const bool removed = vq::OnNamedEntry(path, vq::EntryAction::RemoveFolder, [](const vq::NamedEntry& entry) {
+    if (entry.name.empty()) {
       errno = EACCES;
       return false;
     }
-    return unlinkat(folder.fd, name.c_str(), AT_REMOVEDIR) == 0;
+    return vq::CheckListedEntry(entry) && unlinkat(entry.folder->fd, entry.name.c_str(), AT_REMOVEDIR) == 0;
   });
   if (!removed) vq::ReportFileAsFolder(path);
   return removed;

@@ -36,7 +36,7 @@ void* RunThread(void* argument) {
   delete static_cast<std::shared_ptr<Thread>*>(argument);
   const DWORD exitCode = thread->start(thread->parameter);
   // What the thread held open goes before it counts as ended (thread-local objects would go only later).
-  vq::ForgetCurrentFolder();
+  vq::ForgetHeldFolders();
   {
     std::lock_guard<std::mutex> lock(thread->lock);
     thread->exitCode = exitCode;

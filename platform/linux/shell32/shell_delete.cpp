@@ -12,12 +12,12 @@
 namespace {
 
 bool DeleteFile(const char* path) {
-  return vq::OnNamedEntry(path, [](const vq::Folder& folder, const std::string& name) {
-    if (name.empty()) {
+  return vq::OnNamedEntry(path, vq::EntryAction::Delete, [](const vq::NamedEntry& entry) {
+    if (entry.name.empty()) {
       errno = EACCES;
       return false;
     }
-    return unlinkat(folder.fd, name.c_str(), 0) == 0;
+    return vq::CheckListedEntry(entry) && unlinkat(entry.folder->fd, entry.name.c_str(), 0) == 0;
   });
 }
 

@@ -33,22 +33,12 @@ struct TrashFolder {
   uint64_t mount = 0;  // the mount that files/ lies on
 };
 
-// The folder a file was last trashed from, with its absolute path without links: files are usually
-// trashed folder by folder, so the folder's real path is worked out once per folder, not per file.
-struct KnownFolder {
-  uint64_t device = 0, inode = 0;
-  std::string absolute;
-  std::string encodedFor;  // the trash's $topdir that `encoded` was worked out for
-  std::string encoded;     // the folder's part of Path=, ending with "/", percent-encoded
-};
-
 std::mutex TrashLock;
 std::string HomeTrashPath;  // the home trash that HomeTrash was opened for
 TrashFolder HomeTrash;
 std::set<std::string> CleanedTrashes;  // the trashes whose stale records this process has removed
 // The last suffix used for a name that clashed in a trash, so that the next clash does not try them all.
 std::map<std::string, unsigned> LastSuffix;
-KnownFolder LastFolder;
 
 constexpr unsigned FolderStatMask = STATX_TYPE | STATX_INO | STATX_MNT_ID;
 
@@ -354,24 +344,18 @@ bool AbsolutePathOf(const Folder& folder, std::string* absolute) {
 
 enum class Outcome { Trashed, Failed, SourceMissing, TrashMissing };
 
-// Trashes the entry `name` of `folder`, into `volume` when it lies on a volume without the home trash.
-// errno tells why when it fails.
-Outcome TrashEntry(const Folder& folder, const std::string& name, TrashFolder* volume) {
-  if (LastFolder.device != folder.device || LastFolder.inode != folder.inode || LastFolder.absolute.empty()) {
-    KnownFolder known{folder.device, folder.inode, {}, {}, {}};
-    if (!AbsolutePathOf(folder, &known.absolute)) return Outcome::Failed;
-    LastFolder = std::move(known);
-  }
-  const std::string& absolute = LastFolder.absolute;
+// Trashes `entry`, into `volume` when it lies on a volume without the home trash. Path= names where its folder is
+// at that moment (it may have moved since it was listed). errno tells why when it fails.
+Outcome TrashEntry(const NamedEntry& entry, TrashFolder* volume) {
+  const Folder& folder = *entry.folder;
+  const std::string& name = entry.name;
+  std::string absolute;
+  if (!AbsolutePathOf(folder, &absolute)) return Outcome::Failed;
   TrashFolder* trash = TrashFor(folder.mount, absolute, volume);
   if (!trash) return Outcome::Failed;
-  if (LastFolder.encoded.empty() || LastFolder.encodedFor != trash->top) {
-    std::string original = (absolute == "/" ? "" : absolute) + "/";
-    if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
-    LastFolder.encoded = PercentEncoded(original);
-    LastFolder.encodedFor = trash->top;
-  }
-  const std::string text = TrashInfo(LastFolder.encoded + PercentEncoded(name));
+  std::string original = (absolute == "/" ? "" : absolute) + "/";
+  if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
+  const std::string text = TrashInfo(PercentEncoded(original) + PercentEncoded(name));
   // The entry's own name first, then name.2, name.3, ... (continuing after the last clash of that name).
   const std::string base = TrashedBaseName(name);
   PendingRecord pending;
@@ -386,6 +370,12 @@ Outcome TrashEntry(const Folder& folder, const std::string& name, TrashFolder* v
     const std::string record = trashed + std::string(RecordSuffix);
     if (NameRecord(*trash, &pending, record)) {
       TrashStep(RecordPublished);
+      if (!CheckListedEntry(entry)) {  // the name no longer reaches the entry listed: nothing moves
+        const int error = errno;
+        unlinkat(trash->info, record.c_str(), 0);
+        errno = error;
+        return error == ENOENT ? Outcome::SourceMissing : Outcome::Failed;
+      }
       if (RenameWithoutReplacing(folder.fd, name, trash->files, trashed)) {
         TrashStep(FileMoved);
         if (suffix > 1) LastSuffix[base] = suffix;
@@ -422,13 +412,13 @@ bool MoveToTrash(const char* windowsPath) {
   std::lock_guard<std::mutex> lock(TrashLock);
   bool reopened = false;
   TrashFolder volume;
-  const bool trashed = OnNamedEntry(windowsPath, [&](const Folder& folder, const std::string& name) {
-    if (name.empty()) {  // a drive's root
+  const bool trashed = OnNamedEntry(windowsPath, EntryAction::Trash, [&](const NamedEntry& entry) {
+    if (entry.name.empty()) {  // a drive's root
       errno = EACCES;
       return false;
     }
     for (;;) {
-      switch (TrashEntry(folder, name, &volume)) {
+      switch (TrashEntry(entry, &volume)) {
         case Outcome::Trashed:
           return true;
         case Outcome::SourceMissing:

@@ -1,9 +1,9 @@
-// Which entry of a folder each Windows spelling of a name reaches, and how a search shows each entry.
-#include "name_index.h"
+// A folder's names as one reading gave them: which entry each Windows spelling reaches, how a search shows each,
+// and what the search saw of each.
+#include "folder_listing.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace vq {
 namespace {
@@ -49,73 +49,73 @@ bool SameFoldedName(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool MayReach(std::string_view windowsName, std::string_view name) {
-  return SameFoldedName(windowsName, name) && IsWin32Name(name);
-}
-
-const uint32_t* NameIndex::SlotOf(std::string_view name, uint32_t hash) const {
+const uint32_t* FolderListing::SlotOf(std::string_view name, uint32_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const uint32_t slot = slots_[i];
-    if (slot == 0 || (hashes_[slot - 1] == hash && SameFoldedName(names_[slot - 1], name))) return &slots_[i];
+    if (slot == 0) return &slots_[i];
+    const Entry& entry = entries_[slot - 1];
+    if (entry.hash == hash && SameFoldedName(NameOf(entry), name)) return &slots_[i];
   }
 }
 
-uint32_t* NameIndex::SlotOf(std::string_view name, uint32_t hash) {
-  return const_cast<uint32_t*>(static_cast<const NameIndex*>(this)->SlotOf(name, hash));
+uint32_t* FolderListing::SlotOf(std::string_view name, uint32_t hash) {
+  return const_cast<uint32_t*>(static_cast<const FolderListing*>(this)->SlotOf(name, hash));
 }
 
-// Room for `count` names in the table, at most half full: every name placed again.
-void NameIndex::Reserve(size_t count) {
-  size_t size = slots_.empty() ? 64 : slots_.size();
-  while (count * 2 > size) size *= 2;
-  names_.reserve(count);
-  hashes_.reserve(count);
-  if (size == slots_.size()) return;
-  slots_.assign(size, 0);
-  for (size_t i = 0; i < names_.size(); i++) *SlotOf(names_[i], hashes_[i]) = static_cast<uint32_t>(i + 1);
+// Doubles the table and places every reachable entry again.
+void FolderListing::Grow() {
+  std::vector<uint32_t> old(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  old.swap(slots_);
+  for (uint32_t slot : old)
+    if (slot != 0) *SlotOf(NameOf(entries_[slot - 1]), entries_[slot - 1].hash) = slot;
 }
 
-void NameIndex::Add(std::string_view name) {
+void FolderListing::Add(std::string_view name, unsigned char type) {
   if (name == "." || name == "..") return;
+  const Entry entry{static_cast<uint32_t>(names_.size()), FoldedHash(name), static_cast<uint16_t>(name.size()), type, {}};
+  names_.append(name);
+  names_.push_back('\0');
+  entries_.push_back(entry);
   if (!IsWin32Name(name)) {
     everyNameReachable_ = false;
     return;
   }
-  if ((names_.size() + 1) * 2 > slots_.size()) Reserve(names_.size() + 1);
-  const uint32_t hash = FoldedHash(name);
-  uint32_t* slot = SlotOf(name, hash);
+  if ((reachable_ + 1) * 2 > slots_.size()) Grow();
+  uint32_t* slot = SlotOf(name, entry.hash);
+  const auto position = static_cast<uint32_t>(entries_.size());
   if (*slot == 0) {
-    names_.emplace_back(name);
-    hashes_.push_back(hash);
-    *slot = static_cast<uint32_t>(names_.size());
+    *slot = position;
+    reachable_++;
     return;
   }
   everyNameReachable_ = false;
-  if (name < std::string_view(names_[*slot - 1])) names_[*slot - 1] = name;
+  if (name < NameOf(entries_[*slot - 1])) *slot = position;
 }
 
-const std::string* NameIndex::Find(std::string_view windowsName) const {
-  if (slots_.empty()) return nullptr;
+size_t FolderListing::Find(std::string_view windowsName) const {
+  if (slots_.empty()) return None;
   const uint32_t slot = *SlotOf(windowsName, FoldedHash(windowsName));
-  return slot == 0 ? nullptr : &names_[slot - 1];
+  return slot == 0 ? None : slot - 1;
 }
 
-const std::string& NameIndex::Shown(const std::string& name, std::string* scratch) const {
-  if (everyNameReachable_) return name;  // the usual folder: every name reaches itself
+const char* FolderListing::Shown(size_t position, std::string* scratch) const {
+  const std::string_view name = NameOf(entries_[position]);
+  if (everyNameReachable_) return name.data();  // the usual folder: every name reaches itself
   std::string& shown = *scratch;
   if (IsWin32Name(name)) {
-    const std::string* reached = Find(name);
-    if (!reached || *reached == name) return name;
+    const size_t reached = Find(name);
+    if (reached == position) return name.data();
+    const std::string_view reachedName = NameOf(entries_[reached]);
     shown = name;
-    shown[std::mismatch(name.begin(), name.end(), reached->begin()).first - name.begin()] = '?';
-    return shown;
+    shown[std::mismatch(name.begin(), name.end(), reachedName.begin()).first - name.begin()] = '?';
+    return shown.c_str();
   }
   shown = name;
   for (char& c : shown)
     if (IsRefusedCharacter(static_cast<unsigned char>(c))) c = '?';
   for (size_t i = shown.size(); i > 0 && (shown[i - 1] == '.' || shown[i - 1] == ' '); i--) shown[i - 1] = '?';
-  return shown;
+  return shown.c_str();
 }
 
 }  // namespace vq

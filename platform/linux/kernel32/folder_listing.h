@@ -1,0 +1,77 @@
+// A folder's names as one reading gave them: which entry each Windows spelling reaches, how a search shows each,
+// and what the search saw of each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq {
+
+// The file an entry was when a search described it.
+struct EntryIdentity {
+  uint64_t device = 0, inode = 0;
+  uint32_t type = 0;  // the S_IFMT bits; 0 while no search described the entry
+};
+
+// Win32 names are one name whatever their (ASCII) case, and cannot hold some characters nor end with a dot or a
+// space; Linux names can. Of the names of one folder, these are reachable, each by every spelling of it: the names
+// Win32 takes as they are, and of several that differ only in case, the smallest in byte order (the others are
+// case twins). No Windows path reaches any other name.
+class FolderListing {
+ public:
+  static constexpr size_t None = SIZE_MAX;
+
+  // Takes in one entry's Linux name and directory type (DT_*), in directory order; "." and ".." are left out.
+  void Add(std::string_view name, unsigned char type);
+  // How many entries the reading gave.
+  size_t Count() const { return entries_.size(); }
+  const char* NameAt(size_t position) const { return names_.data() + entries_[position].offset; }
+  unsigned char TypeAt(size_t position) const { return entries_[position].type; }
+  // The position of the reachable entry that the component `windowsName` reaches, or None.
+  size_t Find(std::string_view windowsName) const;
+  // The name a search shows for the entry at `position`: its own when it is reachable; otherwise, written into
+  // `scratch`, the name with "?" (which no path may hold) in place of each character that keeps it from being
+  // reached: those Win32 refuses in names, the trailing dots and spaces, and a case twin's first letter that
+  // differs from the reachable name.
+  const char* Shown(size_t position, std::string* scratch) const;
+  // Records what a search saw of the entry at `position`, and gives it back.
+  void Describe(size_t position, const EntryIdentity& identity) { entries_[position].seen = identity; }
+  const EntryIdentity& SeenAt(size_t position) const { return entries_[position].seen; }
+
+ private:
+  struct Entry {
+    uint32_t offset;  // of its name, NUL-terminated, in names_
+    uint32_t hash;    // of its lower-case spelling
+    uint16_t length;
+    unsigned char type;
+    EntryIdentity seen;
+  };
+  std::string_view NameOf(const Entry& entry) const { return {names_.data() + entry.offset, entry.length}; }
+  // The slot that holds the reachable entry spelled like `name`, or the free slot where it would go.
+  uint32_t* SlotOf(std::string_view name, uint32_t hash);
+  const uint32_t* SlotOf(std::string_view name, uint32_t hash) const;
+  void Grow();
+
+  std::string names_;
+  std::vector<Entry> entries_;
+  // An open-addressed table of the reachable entries by hash: each slot 0 (free) or an entry's position + 1. A
+  // power of two in size, at most half full.
+  std::vector<uint32_t> slots_;
+  size_t reachable_ = 0;
+  bool everyNameReachable_ = true;  // no name taken in was left out (a case twin, or one Win32 does not take)
+};
+
+// The character as the lower-case spelling of a name has it: ASCII letters folded, other bytes as they are.
+inline char FoldedCharacter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// True when `a` and `b` are one name whatever their (ASCII) case.
+bool SameFoldedName(std::string_view a, std::string_view b);
+// True when Win32 takes `name` as it is: no character that Win32 refuses, no trailing dot or space.
+bool IsWin32Name(std::string_view name);
+// False for a component of a path that Win32 refuses (ERROR_INVALID_NAME): one holding a control character
+// or one of < > : " | ? * \ /, or "." or ".." (left by a verbatim path or by dropping a dot).
+bool IsComponentAllowed(std::string_view component);
+
+}  // namespace vq
