@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Runs the cleaning job side by side: vqclean's own run, the system-call floor, and what a user would write
-# instead, each on a fresh copy of the same generated tree, several times, and prints min, median and the
-# ratio to the floor. Every run's remaining tree is checked against the floor's, so a row that does a
-# different job is reported as a failure (exit status 1), not as a figure.
+# instead, each on a fresh copy of the same generated tree, several times, and prints min, median, the
+# ratios to the two floors (the minimal one, and the one that looks at every entry with fstatat as a Win32
+# search must) and the floor's own system calls a file. Every run's remaining tree is checked against the
+# floor's, so a row that does a different job is reported as a failure (exit status 1), not as a figure.
 #
 #   harness.py --build BUILD --work DIR --raw FILE [--files N] [--seed S] [--reps R] [--trash-put-reps R]
 #              [--rows PROGRAM:RULE:perm|trash,...] [--loop-image FILE] [--label TEXT] [--reference EPOCH]
@@ -32,9 +33,11 @@ FOLDER_ENTRY_BYTES = 317  # sizeof(FolderEntry): 260 + 4 + 1 + 3 * 16 + 4, packe
 LISTING_STEP = 250
 LOOP_IMAGE_BYTES = 4 << 30
 
-# Each row: (name, program, rule, to the Trash). The floor rows of the same rule and kind are the yardstick.
+# Each row: (name, program, rule, to the Trash). The floor rows of the same rule and kind are the yardstick;
+# "floor-stat" is the floor with an fstatat of every entry.
 ALL_ROWS = [
     ("floor", "floor", "all", False),
+    ("floor, stat per entry", "floor-stat", "all", False),
     ("floor --atime", "floor-atime", "all", False),
     ("vqclean", "vqclean", "all", False),
     ("vqclean, model without view", "vqclean-model", "all", False),
@@ -42,17 +45,22 @@ ALL_ROWS = [
     ("python scandir", "python", "all", False),
     ("find + check", "find", "all", False),
     ("floor trash", "floor", "all", True),
+    ("floor trash, stat per entry", "floor-stat", "all", True),
     ("vqclean trash", "vqclean", "all", True),
     ("trash-put", "trash-put", "all", True),
     ("floor", "floor", "previous", False),
+    ("floor, stat per entry", "floor-stat", "previous", False),
     ("vqclean", "vqclean", "previous", False),
     ("python scandir", "python", "previous", False),
     ("floor trash", "floor", "previous", True),
+    ("floor trash, stat per entry", "floor-stat", "previous", True),
     ("vqclean trash", "vqclean", "previous", True),
     ("floor", "floor", "notmodified", False),
+    ("floor, stat per entry", "floor-stat", "notmodified", False),
     ("vqclean", "vqclean", "notmodified", False),
     ("python scandir", "python", "notmodified", False),
     ("floor trash", "floor", "notmodified", True),
+    ("floor trash, stat per entry", "floor-stat", "notmodified", True),
     ("vqclean trash", "vqclean", "notmodified", True),
     # Instructions of the run itself (the worker, from its start to its end) under callgrind: the repeatable figure.
     ("vqclean", "callgrind", "all", False),
@@ -158,12 +166,14 @@ class Bench:
                 command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + self.work + ".callgrind",
                            "--collect-atstart=no", "--toggle-collect=CleaningThread*"] + command
             return command
-        if program in ("floor", "floor-atime"):
+        if program in ("floor", "floor-atime", "floor-stat"):
             command = [self.program("vqbench-floor"), "--mode", rule, "--months", "3"] + reference
             if trash:
                 command += ["--trash", os.path.join(self.xdg, "Trash")]
             if program == "floor-atime":
                 command.append("--atime")
+            if program == "floor-stat":
+                command.append("--stat-every-entry")
             return command + ["--names", ",".join(NAMES)] + self.registered()
         if program == "python":
             return [PYTHON, os.path.join(HERE, "baselines", "scandir_purge.py"), "--mode", rule, "--months", "3",
@@ -278,37 +288,41 @@ def measure(bench, rows, reps, raw):
 
 
 def table(bench, results):
+    # The medians of the two floors, by program, rule and kind.
     floors = {}
     for name, program, rule, trash, times in results:
-        if program == "floor":
-            floors[(rule, trash)] = statistics.median(r["elapsed_ns"] for r in times)
+        if program in ("floor", "floor-stat"):
+            floors[(program, rule, trash)] = statistics.median(r["elapsed_ns"] for r in times)
     lines = []
     lines.append("%s: %d files, largest folder %d entries (listing %.0f KiB)" % (
         bench.args.label, bench.args.files, bench.largest,
         -(-bench.largest // LISTING_STEP) * LISTING_STEP * FOLDER_ENTRY_BYTES / 1024))
     lines.append("")
-    lines.append("| rule | row | runs | min s | median s | max s | files/s (median) | x floor | peak RSS MiB "
-                 "| run's growth KiB | longest UI wait ms |")
-    lines.append("|---|---|---|---|---|---|---|---|---|---|---|")
+    lines.append("| rule | row | runs | min s | median s | max s | files/s (median) | x floor | x floor, stat per entry "
+                 "| calls a file | peak RSS MiB | run's growth KiB | longest UI wait ms |")
+    lines.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for name, program, rule, trash, times in results:
         if program.startswith("callgrind"):
             continue
         elapsed = sorted(r["elapsed_ns"] for r in times)
         median = statistics.median(elapsed)
-        floor = floors.get((rule, trash))
-        ratio = "%.2f" % (median / floor) if floor else "-"
+        ratios = ["%.2f" % (median / floor) if floor else "-"
+                  for floor in (floors.get(("floor", rule, trash)), floors.get(("floor-stat", rule, trash)))]
         rss = max(r["maxrss_kib"] for r in times)
         fields = [r["fields"] for r in times]
+        calls = "-"
+        if all("calls" in f for f in fields):
+            calls = "%.2f" % (statistics.median(int(f["calls"]) for f in fields) / bench.args.files)
         growth = "-"
         if all("hwm_after_kib" in f for f in fields):
             growth = "%d" % max(int(f["hwm_after_kib"]) - int(f["hwm_before_kib"]) for f in fields)
         gap = "-"
         if all("ui_longest_gap_ns" in f for f in fields):
             gap = "%.1f" % (max(int(f["ui_longest_gap_ns"]) for f in fields) / 1e6)
-        lines.append("| %s | %s%s | %d | %.3f | %.3f | %.3f | %.0f | %s | %.1f | %s | %s |" % (
+        lines.append("| %s | %s%s | %d | %.3f | %.3f | %.3f | %.0f | %s | %s | %s | %.1f | %s | %s |" % (
             RULE_TEXT[rule], name, "" if times[0]["timed_by"] == "program" else " (*)", len(elapsed),
-            elapsed[0] / 1e9, median / 1e9, elapsed[-1] / 1e9, bench.args.files / (median / 1e9), ratio, rss / 1024,
-            growth, gap))
+            elapsed[0] / 1e9, median / 1e9, elapsed[-1] / 1e9, bench.args.files / (median / 1e9), ratios[0],
+            ratios[1], calls, rss / 1024, growth, gap))
     counted = [(name, times) for name, program, rule, trash, times in results if program.startswith("callgrind")]
     if counted:
         lines.append("")
@@ -342,7 +356,8 @@ def verdicts(bench, results):
         for trash, what in ((False, "permanent run"), (True, "Trash run")):
             if have(("vqclean", trash, rule), ("floor", trash, rule)):
                 ratio = median[("vqclean", trash, rule)] / median[("floor", trash, rule)]
-                verdict("%s at most 1.10 x the floor's (%s)" % (what, RULE_TEXT[rule]), "%.2f x" % ratio, ratio <= 1.10)
+                verdict("%s at most 1.10 x the minimal floor's (%s)" % (what, RULE_TEXT[rule]), "%.2f x" % ratio,
+                        ratio <= 1.10)
     if have(("vqclean", False), ("python", False)):
         ratio = median[("python", False)] / median[("vqclean", False)]
         verdict("permanent run faster than the Python script", "Python takes %.2f x as long" % ratio, ratio > 1)
