@@ -2,7 +2,6 @@
 // call that takes a path, and a name that cannot is reached by none; checked by device and inode.
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,21 +201,20 @@ TEST_F(NamesTest, FoldersByTheirListedNames) {
   EXPECT_TRUE(exists(onDriveD("F/q\\..\\..\\Other")));
 }
 
-// The names of a folder passed through may be kept while the folder is unchanged; once it changes, they are read
-// again: a case twin made after the first look takes over every spelling.
+// A path through folders the thread did not search names whatever is there now: a case twin made after a first
+// look takes over every spelling.
 TEST_F(NamesTest, AFolderPassedThroughIsReadAgainOnceItChanged) {
   writeFile(onDriveD("Old/Sub/f.dat"), "f");
-  sleep(3);  // unchanged for long enough that its names may be kept
   EXPECT_EQ(GetFileAttributesA("D:\\Old\\Sub\\f.dat"), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
   makeFolder(onDriveD("OLD"));
-  EXPECT_EQ(GetFileAttributesA("D:\\OLD"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);  // the thread now holds the root folder
+  EXPECT_EQ(GetFileAttributesA("D:\\OLD"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   SetLastError(0);
   EXPECT_EQ(GetFileAttributesA("D:\\Old\\Sub\\f.dat"), INVALID_FILE_ATTRIBUTES) << "every spelling reaches OLD now";
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
 }
 
-// The folders a path passes through stay open for the next path through them, which must still find each by its
-// name: one swapped for a link, or for another folder, after a first pass is not used again.
+// A path through folders the thread did not search finds each by its name every time: one swapped for a link, or
+// for another folder, after a first pass is not used again.
 TEST_F(NamesTest, FoldersPassedThroughAndThenSwapped) {
   writeFile(onDriveD("A/B/f.dat"), "first");
   writeFile(onDriveD("Outside/B/f.dat"), "outside");
@@ -230,9 +228,7 @@ TEST_F(NamesTest, FoldersPassedThroughAndThenSwapped) {
       {"another folder in its place", [&] { rename(onDriveD("Other").c_str(), onDriveD("A").c_str()); }, "other"},
   };
   for (const Case& c : cases) {
-    sleep(1);  // the folders settled, so that their names may be kept
     EXPECT_EQ(readThrough("D:\\A\\B\\f.dat"), "first") << c.what;
-    // The thread last passed through A and now holds it, not B: the next path to B checks A again.
     EXPECT_EQ(GetFileAttributesA("D:\\A\\missing"), INVALID_FILE_ATTRIBUTES) << c.what;
     ASSERT_EQ(rename(onDriveD("A").c_str(), onDriveD("Moved").c_str()), 0);
     c.swap();
@@ -242,26 +238,10 @@ TEST_F(NamesTest, FoldersPassedThroughAndThenSwapped) {
   }
 }
 
-// True when the folder lies on a file system whose changes the stand-in is told of (see folder_watch.h): the tests
-// below then show those notices at work; elsewhere the folders are looked at each time instead.
-bool IsOnWatchedFileSystem(const std::string& linuxPath) {
-  struct statfs fs;
-  if (statfs(linuxPath.c_str(), &fs) != 0) return false;
-  for (long type : {0xEF53L, 0x01021994L, 0x58465342L, 0x9123683EL, 0xF2F52010L})
-    if (fs.f_type == type) return true;
-  return false;
-}
-
-// Between two paths through the same folders, whatever changed on the way shows in the second: the thread holds
-// the folders open and is told of each change of a name on the way, also when a child process made the change
-// and looked the path up itself in between, and of a file system mounted on the way, which no notice tells of.
-// (A folder moved away is told of twice, by the folder above and by itself: each notice alone drops it.)
+// Between two paths through the same folders, none of them searched, whatever changed on the way shows in the
+// second, also when a child process made the change and looked the path up itself in between; a file system
+// mounted on the way is not entered.
 TEST_F(NamesTest, ChangesBetweenTwoPassesThroughTheSameFolders) {
-  if (!IsOnWatchedFileSystem(root())) {
-    makeFolder(onDriveD("W"));
-    if (mount("vqtest", onDriveD("W").c_str(), "tmpfs", 0, "size=1m") != 0)
-      GTEST_SKIP() << "the sandbox's file system is not watched and a tmpfs cannot be mounted here";
-  }
   const auto replace = [&](const std::string& folder, const std::string& by) {
     return rename(onDriveD(folder).c_str(), onDriveD("W/Moved").c_str()) == 0 &&
            rename(onDriveD(by).c_str(), onDriveD(folder).c_str()) == 0;
@@ -309,50 +289,129 @@ TEST_F(NamesTest, ChangesBetweenTwoPassesThroughTheSameFolders) {
         EXPECT_EQ(GetFileAttributesA("D:\\W\\Elsewhere\\x\\missing"), INVALID_FILE_ATTRIBUTES) << what;
         ASSERT_EQ(readThrough("D:\\W\\P\\q\\f.dat"), "first") << what;
       }
-      // The thread now works in r: the next path to q passes through the folders it kept, q among them.
       EXPECT_EQ(GetFileAttributesA("D:\\W\\P\\q\\r\\missing"), INVALID_FILE_ATTRIBUTES) << what;
       if (!c.change()) {
         ADD_FAILURE() << what << ": the change could not be made: " << strerror(errno);
         continue;
       }
       EXPECT_EQ(readThrough("D:\\W\\P\\q\\f.dat"), c.expected) << what;
-      umount2(q.c_str(), MNT_DETACH);  // the thread may still hold the mounted folder
+      umount(q.c_str());
       for (const char* folder : {"W/P", "W/Other", "W/Moved", "W/Elsewhere"}) fs::remove_all(onDriveD(folder));
     }
   }
-  umount2(onDriveD("W").c_str(), MNT_DETACH);
 }
 
-// The inotify watches this process holds, all threads together.
-size_t WatchesHeld() {
-  size_t watches = 0;
+// The folders this process has open.
+size_t FoldersOpen() {
+  size_t folders = 0;
   for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    if (fs::read_symlink(fd.path(), error).string() != "anon_inode:inotify") continue;
-    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
-    for (std::string line; std::getline(info, line);) watches += line.rfind("inotify wd:", 0) == 0;
+    struct stat st;
+    folders += stat(fd.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
-  return watches;
+  return folders;
 }
 
-// A thread that passed through many folders, none of which went, does not keep a watch on each: each watch holds
-// its folder in the kernel's memory.
-TEST_F(NamesTest, WatchesOfFoldersPassedThroughAreLetGo) {
-  if (!IsOnWatchedFileSystem(root())) GTEST_SKIP() << "the sandbox's file system is not watched";
-  const int folders = 400;
-  for (int i = 0; i < folders; i++) makeFolder(onDriveD("Many/n" + std::to_string(i) + "/sub"));
-  for (int i = 0; i < folders; i++) {
-    // Reaching sub passes through n<i>.
+// A thread that passed through many folders without searching them holds none of them open: nothing keeps a volume
+// busy once the calls on it returned.
+TEST_F(NamesTest, FoldersPassedThroughAreNotKeptOpen) {
+  const size_t before = FoldersOpen();
+  for (int i = 0; i < 50; i++) makeFolder(onDriveD("Many/n" + std::to_string(i) + "/sub"));
+  for (int i = 0; i < 50; i++) {
     const std::string path = "D:\\Many\\n" + std::to_string(i) + "\\sub\\missing";
     ASSERT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << path;
     ASSERT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND) << path;
   }
-  EXPECT_LT(WatchesHeld(), 300u);
+  EXPECT_EQ(FoldersOpen(), before);
+}
+
+// Once a search listed a folder, a listed name reaches only the entry the search saw, through the folder it listed:
+// an entry removed or replaced since is not found (a folder: not found as a path), whatever the name reaches now,
+// and the call fails without looking again; the folder itself, moved away and replaced, is still the one acted in.
+TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
+  const auto replaceEntry = [&](const char* name) {
+    const std::string path = onDriveD("L/") + name;
+    const bool folder = fs::is_directory(path);
+    fs::remove_all(path);
+    if (folder) makeFolder(path);
+    else writeFile(path, "made since");
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> call;
+    DWORD error;                             // the call's last error when it fails; 0: it succeeds
+    std::map<std::string, std::string> left;  // Linux path under D: -> bytes ("" for a folder) that must remain
+  } cases[] = {
+      {"removed, its case twin beside it: attributes", [&] { fs::remove(onDriveD("L/A.dat")); },
+       [] { return GetFileAttributesA("D:\\L\\A.dat") != INVALID_FILE_ATTRIBUTES; }, ERROR_FILE_NOT_FOUND,
+       {{"L/a.dat", "a"}}},
+      {"removed, its case twin beside it: deleted", [&] { fs::remove(onDriveD("L/A.dat")); },
+       [] { return shellDelete("D:\\L\\A.dat", false) == 0; }, ERROR_FILE_NOT_FOUND, {{"L/a.dat", "a"}}},
+      {"removed, its case twin beside it: trashed", [&] { fs::remove(onDriveD("L/A.dat")); },
+       [] { return shellDelete("D:\\L\\A.dat", true) == 0; }, ERROR_FILE_NOT_FOUND, {{"L/a.dat", "a"}}},
+      {"replaced by another file: opened", [&] { replaceEntry("A.dat"); },
+       [] { return readThrough("D:\\L\\A.dat") != "(not opened)"; }, ERROR_FILE_NOT_FOUND,
+       {{"L/A.dat", "made since"}}},
+      {"replaced by another file: deleted", [&] { replaceEntry("A.dat"); },
+       [] { return shellDelete("D:\\L\\a.dat", false) == 0; }, ERROR_FILE_NOT_FOUND, {{"L/A.dat", "made since"}}},
+      {"a folder replaced by another: removed", [&] { replaceEntry("Sub"); },
+       [] { return RemoveDirectoryA("D:\\L\\Sub") != FALSE; }, ERROR_PATH_NOT_FOUND, {{"L/Sub", ""}}},
+      {"a folder replaced by another: searched",
+       [&] { replaceEntry("Sub"); },
+       [] {
+         WIN32_FIND_DATAA data;
+         HANDLE search = FindFirstFileA("D:\\L\\Sub\\*.*", &data);
+         return search != INVALID_HANDLE_VALUE && FindClose(search);
+       },
+       ERROR_PATH_NOT_FOUND, {{"L/Sub", ""}}},
+      {"the folder moved away and another made in its place: a listed name",
+       [&] {
+         fs::rename(onDriveD("L"), onDriveD("Moved"));
+         writeFile(onDriveD("L/keep.dat"), "in the new folder");
+       },
+       [] { return shellDelete("D:\\L\\keep.dat", false) == 0; }, 0, {{"L/keep.dat", "in the new folder"}}},
+      {"the folder moved away and another made in its place: a name made there",
+       [&] {
+         fs::rename(onDriveD("L"), onDriveD("Moved"));
+         writeFile(onDriveD("L/new.dat"), "new");
+       },
+       [] { return GetFileAttributesA("D:\\L\\new.dat") != INVALID_FILE_ATTRIBUTES; }, ERROR_FILE_NOT_FOUND,
+       {{"L/new.dat", "new"}, {"Moved/keep.dat", "keep"}}},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"A.dat", "a.dat", "keep.dat"})
+      writeFile(onDriveD("L/") + name, name[0] == 'k' ? "keep" : std::string(1, name[0]));
+    makeFolder(onDriveD("L/Sub"));
+    ASSERT_EQ(listed("D:\\L").size(), 4u) << c.what;
+    c.change();
+    SetLastError(0);
+    const bool succeeded = c.call();
+    EXPECT_EQ(succeeded, c.error == 0) << c.what;
+    if (c.error != 0) {
+      EXPECT_EQ(GetLastError(), c.error) << c.what;
+    } else {
+      EXPECT_FALSE(exists(onDriveD("Moved/keep.dat"))) << c.what << ": the listed entry went";
+    }
+    for (const auto& [path, bytes] : c.left) {
+      const std::string onDisk = onDriveD(path);
+      if (bytes.empty()) {
+        EXPECT_TRUE(fs::is_directory(onDisk)) << c.what << ": " << path;
+      } else {
+        std::ifstream in(onDisk, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << c.what << ": " << path;
+      }
+    }
+    EXPECT_FALSE(exists(root() + "/data/Trash/files/a.dat")) << c.what;
+    fs::remove_all(onDriveD("L"));
+    fs::remove_all(onDriveD("Moved"));
+    fs::remove_all(root() + "/data/Trash");
+  }
 }
 
 // A folder searched again lists what it holds now, whoever changed it since: entries removed, made (a folder
 // among them, and one by a child process), removed and made again, a case twin made of one, and the twin every
-// spelling reached removed, so that the other one is reached now.
+// spelling reached removed, so that the other one is reached now. What that second search lists is what later
+// calls reach.
 TEST_F(NamesTest, AFolderSearchedAgainListsItsChanges) {
   for (const char* name : {"keep.dat", "gone.dat", "again.dat", "twin.dat", "Pair.dat", "pair.dat"})
     writeFile(onDriveD("S/") + name, name);
@@ -366,7 +425,6 @@ TEST_F(NamesTest, AFolderSearchedAgainListsItsChanges) {
   writeFile(onDriveD("S/new.dat"), "new");
   writeFile(onDriveD("S/TWIN.DAT"), "TWIN");
   makeFolder(onDriveD("S/Dir"));
-  // A child process shares the notices the thread was given until then: it must not take those meant for it.
   const pid_t child = fork();
   if (child == 0) {
     writeFile(onDriveD("S/child.dat"), "child");
@@ -385,8 +443,8 @@ TEST_F(NamesTest, AFolderSearchedAgainListsItsChanges) {
   EXPECT_EQ(readThrough("D:\\S\\gone.dat"), "(not opened)");
 }
 
-// Calls after a search or lookup in a folder take the entry from that folder when the path plainly names one of
-// its entries; every other spelling still means what Win32 makes of it. In a folder the user may pass through
+// Calls after a search of a folder take the entry from that folder when the path plainly names one of its entries;
+// every other spelling still means what Win32 makes of it. In a folder the user may pass through
 // but not read, a name is taken as spelled after normalization, so a trailing dot or space must go first.
 TEST_F(NamesTest, SpellingsInTheFolderLastWorkedIn) {
   for (const std::string& folder : {root(), prefix(), prefix() + "/dosdevices", root() + "/d"})

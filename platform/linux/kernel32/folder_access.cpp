@@ -182,12 +182,12 @@ void SpellingOf(const WindowsPath& path, size_t count, Spelling* spelling) {
   }
 }
 
-// The position in Held of the deepest held folder that the first `count` components of `path` lead to or
-// through, or Held.size() when none does.
-size_t HeldOnTheWay(const std::string& prefix, const Spelling& spelling, size_t count) {
+// The position in Held of the deepest held folder at most `depth` components below the drive's root that the
+// spelled path leads through, or Held.size() when none does.
+size_t HeldOnTheWay(const std::string& prefix, const Spelling& spelling, size_t depth) {
   for (size_t h = Held.size(); h-- > 0;) {
     const Folder& level = *Held[h];
-    if (level.depth <= count && level.spelled.size() == spelling.ends[level.depth] &&
+    if (level.depth <= depth && level.spelled.size() == spelling.ends[level.depth] &&
         spelling.text.compare(0, level.spelled.size(), level.spelled) == 0 && level.prefix == prefix)
       return h;
   }
@@ -196,12 +196,13 @@ size_t HeldOnTheWay(const std::string& prefix, const Spelling& spelling, size_t 
 
 // Reaches the folder the first `count` components of `path` name, into `reached`: from the deepest folder the
 // thread holds on the way (its position in Held into `from`), else from the drive's root (`from` Held.size()),
-// through the entries each folder on the way lists.
-bool ReachFolder(const WindowsPath& path, size_t count, std::shared_ptr<Folder>* reached, size_t* from) {
+// through the entries each folder on the way lists. With `inside`, the folder itself may be a held one; else it is
+// reached anew, as the entry of the folder above.
+bool ReachFolder(const WindowsPath& path, size_t count, bool inside, std::shared_ptr<Folder>* reached, size_t* from) {
   const std::string prefix = PrefixFolder();
   thread_local Spelling spelling;  // kept: its room is used again
   SpellingOf(path, count, &spelling);
-  *from = HeldOnTheWay(prefix, spelling, count);
+  *from = inside || count > 0 ? HeldOnTheWay(prefix, spelling, inside ? count : count - 1) : Held.size();
   std::shared_ptr<Folder> folder;
   if (*from < Held.size()) folder = Held[*from];
   else if (!OpenDriveRoot(prefix, path.drive, &folder)) return false;
@@ -258,26 +259,18 @@ bool CheckComponents(const WindowsPath& path) {
 bool OpenSearchedFolder(const WindowsPath& path, std::shared_ptr<Folder>* opened) {
   std::shared_ptr<Folder> folder;
   size_t from;
-  if (!ReachFolder(path, path.parts.size(), &folder, &from)) return false;
+  if (!ReachFolder(path, path.parts.size(), false, &folder, &from)) return false;
   if (!folder->readable) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
-  }
-  if (from < Held.size() && Held[from] == folder) {
-    // The held folder searched again: the same folder, its names read anew.
-    auto again = std::make_shared<Folder>(*folder);
-    again->listing = nullptr;
-    folder = std::move(again);
   }
   folder->listing = std::make_shared<FolderListing>();
   if (!ReadNames(folder->descriptor.get(), folder->listing.get())) {
     SetLastErrorFromErrno(errno);
     return false;
   }
-  // Kept: the held folders on its way; a folder searched again takes its own place.
-  size_t keep = 0;
-  if (from < Held.size()) keep = Held[from]->depth < folder->depth ? from + 1 : from;
-  Held.resize(keep);
+  // Kept: the held folders on its way.
+  Held.resize(from < Held.size() ? from + 1 : 0);
   Held.push_back(folder);
   *opened = std::move(folder);
   return true;
@@ -297,14 +290,14 @@ bool FindNamedEntry(const char* windowsPath, NamedEntry* entry) {
   if (!ParseWindowsPath(windowsPath, &path) || !CheckComponents(path)) return false;
   if (path.parts.empty()) {
     size_t from;
-    if (!ReachFolder(path, 0, &entry->folder, &from)) return false;
+    if (!ReachFolder(path, 0, false, &entry->folder, &from)) return false;
     entry->name.clear();
     entry->listed = EntryIdentity{};
     return true;
   }
   std::shared_ptr<Folder> folder;
   size_t from;
-  if (!ReachFolder(path, path.parts.size() - 1, &folder, &from)) return false;
+  if (!ReachFolder(path, path.parts.size() - 1, true, &folder, &from)) return false;
   const bool held = from < Held.size() && Held[from] == folder;
   return EntryIn(folder, path.parts.back(), ERROR_FILE_NOT_FOUND, held, entry);
 }

@@ -56,7 +56,9 @@ bool CheckComponents(const WindowsPath& path);
 
 // Opens the folder the components of `path` name for a search, with its names read afresh, and holds it for the
 // calling thread: from then on a path inside it resolves through it, its listed names reach only the entries the
-// search describes, and the folders held before that do not lie on its way are let go. Fails with
+// search describes, and the folders held before that do not lie on its way are let go. The folder itself is
+// reached anew, as an entry of the deepest held folder above it (the one that folder's search listed), else from
+// the drive's root. Fails with
 // ERROR_PATH_NOT_FOUND when the drive, a folder on the way or the folder itself is missing, is a link, lies on
 // another mount or is no longer the entry that was listed; with ERROR_ACCESS_DENIED when it cannot be read.
 bool OpenSearchedFolder(const WindowsPath& path, std::shared_ptr<Folder>* folder);
