@@ -16,7 +16,7 @@
 namespace vq {
 namespace {
 
-constexpr unsigned StatMask = STATX_BASIC_STATS | STATX_BTIME;
+constexpr unsigned StatMask = STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID;
 
 // The effective user and its groups, read once per thread (each read is a system call, and every entry listed
 // needs them) and again in a child process after fork, where a process may change its user.

@@ -9,7 +9,7 @@
 namespace vq {
 
 // statx of `name` relative to the folder `folder` (a directory descriptor or AT_FDCWD), not following a
-// final link nor triggering an automount; false with errno set.
+// final link nor triggering an automount: all a search tells of an entry, and its mount; false with errno set.
 bool StatEntry(int folder, const char* name, struct statx* info, int extraFlags = 0);
 
 // The file system (device) an entry lies on.

@@ -45,9 +45,9 @@ void DescribeUnseenEntry(unsigned char type, WIN32_FIND_DATAA* findData) {
 bool DescribeEntry(const Search& search, const char* name, unsigned char type, const char* shownName,
                    WIN32_FIND_DATAA* findData, vq::EntryIdentity* seen = nullptr) {
   struct statx info;
-  if (vq::StatEntry(search.folder->fd, name, &info, name[0] == '\0' ? AT_EMPTY_PATH : 0)) {
+  if (vq::StatEntry(search.folder->fd, name, &info)) {
     vq::FillFindData(info, vq::AttributesInFolder(info, name, search.folder->device), findData);
-    if (seen) *seen = vq::EntryIdentity{vq::DeviceOf(info), info.stx_ino, info.stx_mode & S_IFMT};
+    if (seen) *seen = vq::EntryIdentity{vq::DeviceOf(info), info.stx_ino, static_cast<uint32_t>(info.stx_mode & S_IFMT)};
   } else if (errno == ENOENT) {
     return false;
   } else {
@@ -83,10 +83,10 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA findData) {
     if (separator != std::string::npos) vq::ReportFileAsFolder(folder.substr(0, separator).c_str());
     return INVALID_HANDLE_VALUE;
   }
-  if (!DescribeEntry(*search, "", DT_DIR, ".", findData)) {
-    vq::SetLastErrorFromErrno(errno);
-    return INVALID_HANDLE_VALUE;
-  }
+  // "." is the folder as it was when the search opened it.
+  const vq::Folder& folder = *search->folder;
+  vq::FillFindData(folder.opened, vq::AttributesInFolder(folder.opened, ".", folder.device), findData);
+  strcpy(findData->cFileName, ".");
   return vq::AddHandle(std::move(search));
 }
 

@@ -59,13 +59,13 @@ bool ReadListing(Folder* folder) {
   return true;
 }
 
-constexpr unsigned IdentityMask = STATX_TYPE | STATX_INO | STATX_MNT_ID;
-
-// Fills the folder's identity and mount from the look `info` at it.
-void SetIdentity(Folder* folder, const struct statx& info) {
-  folder->device = DeviceOf(info);
-  folder->inode = info.stx_ino;
-  folder->mount = MountOf(info);
+// Looks at the folder just opened: its identity, its mount, and what a search tells of it.
+bool LookAtOpenedFolder(Folder* folder) {
+  if (!StatEntry(folder->fd, "", &folder->opened, AT_EMPTY_PATH)) return false;
+  folder->device = DeviceOf(folder->opened);
+  folder->inode = folder->opened.stx_ino;
+  folder->mount = MountOf(folder->opened);
+  return true;
 }
 
 // The drive's root: the prefix's link for the drive letter, opened afresh ("z:" without a link is "/").
@@ -81,12 +81,10 @@ bool OpenDriveRoot(const std::string& prefix, char drive, std::shared_ptr<Folder
   folder->descriptor = std::make_shared<Descriptor>(fd);
   folder->fd = fd;
   folder->readable = true;
-  struct statx info;
-  if (statx(fd, "", AT_EMPTY_PATH, IdentityMask, &info) != 0) {
+  if (!LookAtOpenedFolder(folder.get())) {
     SetLastErrorFromErrno(errno);
     return false;
   }
-  SetIdentity(folder.get(), info);
   folder->prefix = prefix;
   folder->spelled.assign(1, drive);
   folder->spelled += ':';
@@ -154,12 +152,10 @@ bool StepInto(const std::shared_ptr<Folder>& parent, const std::string& componen
   folder->descriptor = std::make_shared<Descriptor>(fd);
   folder->fd = fd;
   folder->readable = readable;
-  struct statx info;
-  if (statx(fd, "", AT_EMPTY_PATH, IdentityMask, &info) != 0 || !IsListedEntry(entry, info)) {
+  if (!LookAtOpenedFolder(folder.get()) || !IsListedEntry(entry, folder->opened)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  SetIdentity(folder.get(), info);
   *child = std::move(folder);
   return true;
 }

@@ -33,6 +33,7 @@ struct Folder {
   int fd = -1;            // the descriptor: readable, or O_PATH when the folder may be passed through but not read
   bool readable = false;
   uint64_t device = 0, inode = 0, mount = 0;
+  struct statx opened;    // what it was when opened: all a search tells of "."
   std::string prefix;     // the prefix folder whose drive link it was reached through
   std::string spelled;    // the drive and the lower-case components ("d:\data\work"): which Windows folder this is
   size_t depth = 0;       // how many components lie below the drive's root

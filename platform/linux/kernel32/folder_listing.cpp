@@ -2,11 +2,20 @@
 // and what the search saw of each.
 #include "folder_listing.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 
 namespace vq {
 namespace {
+
+// Folder listings are the large blocks of this program, the stand-in's and the caller's (a listing array grown by
+// realloc, a step at a time). The C library maps a large block of its own only until the first such block is freed;
+// from then on it raises that bound, so that the next ones come from the heap, where growing a block may copy it
+// whole and the room it leaves is not given back: a folder of 300,000 entries then took half as much again. A fixed
+// bound keeps each large block mapped, grown in place and given back when freed.
+[[maybe_unused]] const int LargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
 // FNV-1a of the lower-case spelling of `name`.
 uint32_t FoldedHash(std::string_view name) {
@@ -54,8 +63,7 @@ const uint32_t* FolderListing::SlotOf(std::string_view name, uint32_t hash) cons
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const uint32_t slot = slots_[i];
     if (slot == 0) return &slots_[i];
-    const Entry& entry = entries_[slot - 1];
-    if (entry.hash == hash && SameFoldedName(NameOf(entry), name)) return &slots_[i];
+    if (SameFoldedName(NameOf(entries_[slot - 1]), name)) return &slots_[i];
   }
 }
 
@@ -68,21 +76,23 @@ void FolderListing::Grow() {
   std::vector<uint32_t> old(slots_.empty() ? 64 : slots_.size() * 2, 0);
   old.swap(slots_);
   for (uint32_t slot : old)
-    if (slot != 0) *SlotOf(NameOf(entries_[slot - 1]), entries_[slot - 1].hash) = slot;
+    if (slot != 0) {
+      const std::string_view name = NameOf(entries_[slot - 1]);
+      *SlotOf(name, FoldedHash(name)) = slot;
+    }
 }
 
 void FolderListing::Add(std::string_view name, unsigned char type) {
   if (name == "." || name == "..") return;
-  const Entry entry{static_cast<uint32_t>(names_.size()), FoldedHash(name), static_cast<uint16_t>(name.size()), type, {}};
+  entries_.push_back(Entry{{}, static_cast<uint32_t>(names_.size()), static_cast<uint16_t>(name.size()), type});
   names_.append(name);
   names_.push_back('\0');
-  entries_.push_back(entry);
   if (!IsWin32Name(name)) {
     everyNameReachable_ = false;
     return;
   }
   if ((reachable_ + 1) * 2 > slots_.size()) Grow();
-  uint32_t* slot = SlotOf(name, entry.hash);
+  uint32_t* slot = SlotOf(name, FoldedHash(name));
   const auto position = static_cast<uint32_t>(entries_.size());
   if (*slot == 0) {
     *slot = position;

@@ -43,14 +43,14 @@ class FolderListing {
 
  private:
   struct Entry {
+    EntryIdentity seen;
     uint32_t offset;  // of its name, NUL-terminated, in names_
-    uint32_t hash;    // of its lower-case spelling
     uint16_t length;
     unsigned char type;
-    EntryIdentity seen;
   };
   std::string_view NameOf(const Entry& entry) const { return {names_.data() + entry.offset, entry.length}; }
-  // The slot that holds the reachable entry spelled like `name`, or the free slot where it would go.
+  // The slot that holds the reachable entry spelled like `name` (whose FoldedHash is `hash`), or the free slot where
+  // it would go.
   uint32_t* SlotOf(std::string_view name, uint32_t hash);
   const uint32_t* SlotOf(std::string_view name, uint32_t hash) const;
   void Grow();
