@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "support/sandbox.h"
@@ -29,12 +27,6 @@ class TrashTest : public SandboxTest {
     operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
     return SHFileOperationA(&operation);
   }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   std::string HomeTrash() const { return root() + "/data/Trash"; }
   // Runs trash-restore for the items trashed from under `prefix`, choosing the first.
   CommandResult Restore(const std::string& prefix) { return RunCommand("echo 0 | trash-restore '" + prefix + "'"); }
@@ -44,8 +36,8 @@ TEST_F(TrashTest, ATrashedFileIsListedAndRestoredByTrashCli) {
   writeFile(onDriveD("Data\\Work\\report 100%.dat"), "contents");
   ASSERT_EQ(Trash("D:\\Data\\Work\\report 100%.dat"), 0);
   EXPECT_FALSE(exists(onDriveD("Data\\Work\\report 100%.dat")));
-  EXPECT_EQ(Read(HomeTrash() + "/files/report 100%.dat"), "contents");
-  const std::string info = Read(HomeTrash() + "/info/report 100%.dat.trashinfo");
+  EXPECT_EQ(readFile(HomeTrash() + "/files/report 100%.dat"), "contents");
+  const std::string info = readFile(HomeTrash() + "/info/report 100%.dat.trashinfo");
   EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
   EXPECT_NE(info.find("/d/Data/Work/report%20100%25.dat\n"), std::string::npos) << info;
 
@@ -56,7 +48,7 @@ TEST_F(TrashTest, ATrashedFileIsListedAndRestoredByTrashCli) {
 
   CommandResult restored = Restore(onDriveD("Data\\Work"));
   EXPECT_EQ(restored.status, 0) << restored.output;
-  EXPECT_EQ(Read(onDriveD("Data\\Work\\report 100%.dat")), "contents");
+  EXPECT_EQ(readFile(onDriveD("Data\\Work\\report 100%.dat")), "contents");
   EXPECT_FALSE(exists(HomeTrash() + "/info/report 100%.dat.trashinfo"));
 }
 
@@ -71,17 +63,17 @@ TEST_F(TrashTest, NamesThatClashGetAnotherNameAndNothingIsReplaced) {
   EXPECT_EQ(Trash("D:\\One\\same.dat"), 0);
   EXPECT_EQ(Trash("D:\\Two\\same.dat"), 0);
   EXPECT_EQ(Trash("D:\\Three\\same.dat"), 0);
-  EXPECT_EQ(Read(HomeTrash() + "/files/same.dat"), "one");
-  EXPECT_EQ(Read(HomeTrash() + "/files/same.dat.2"), "stray");
+  EXPECT_EQ(readFile(HomeTrash() + "/files/same.dat"), "one");
+  EXPECT_EQ(readFile(HomeTrash() + "/files/same.dat.2"), "stray");
   EXPECT_FALSE(exists(HomeTrash() + "/info/same.dat.2.trashinfo"));
-  EXPECT_EQ(Read(HomeTrash() + "/files/same.dat.3"), "two");
-  EXPECT_EQ(Read(HomeTrash() + "/files/same.dat.4"), "three");
+  EXPECT_EQ(readFile(HomeTrash() + "/files/same.dat.3"), "two");
+  EXPECT_EQ(readFile(HomeTrash() + "/files/same.dat.4"), "three");
 
   CommandResult restored = Restore(onDriveD("Two"));
   EXPECT_EQ(restored.status, 0) << restored.output;
-  EXPECT_EQ(Read(onDriveD("Two\\same.dat")), "two");
+  EXPECT_EQ(readFile(onDriveD("Two\\same.dat")), "two");
   restored = Restore(onDriveD("Three"));
-  EXPECT_EQ(Read(onDriveD("Three\\same.dat")), "three");
+  EXPECT_EQ(readFile(onDriveD("Three\\same.dat")), "three");
 }
 
 TEST_F(TrashTest, ALinkGoesToTheTrashItselfAndOtherCaseFindsTheFile) {
@@ -91,11 +83,11 @@ TEST_F(TrashTest, ALinkGoesToTheTrashItselfAndOtherCaseFindsTheFile) {
 
   EXPECT_EQ(Trash("D:\\Data\\link.dat"), 0);
   EXPECT_TRUE(fs::is_symlink(HomeTrash() + "/files/link.dat"));
-  EXPECT_EQ(Read(root() + "/outside/target.dat"), "target");
+  EXPECT_EQ(readFile(root() + "/outside/target.dat"), "target");
 
   EXPECT_EQ(Trash("d:\\data\\readme.txt"), 0);
-  EXPECT_EQ(Read(HomeTrash() + "/files/README.TXT"), "capitals");
-  EXPECT_NE(Read(HomeTrash() + "/info/README.TXT.trashinfo").find("/d/Data/README.TXT\n"), std::string::npos);
+  EXPECT_EQ(readFile(HomeTrash() + "/files/README.TXT"), "capitals");
+  EXPECT_NE(readFile(HomeTrash() + "/info/README.TXT.trashinfo").find("/d/Data/README.TXT\n"), std::string::npos);
 
   EXPECT_NE(Trash("D:\\Data\\missing.dat"), 0);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
@@ -141,7 +133,7 @@ TEST_F(TrashTest, ATrashRemovedBetweenCallsIsMadeAgain) {
   EXPECT_EQ(Trash("D:\\Data\\first.dat"), 0);
   fs::remove_all(HomeTrash());
   EXPECT_EQ(Trash("D:\\Data\\second.dat"), 0);
-  EXPECT_EQ(Read(HomeTrash() + "/files/second.dat"), "2");
+  EXPECT_EQ(readFile(HomeTrash() + "/files/second.dat"), "2");
   EXPECT_TRUE(exists(HomeTrash() + "/info/second.dat.trashinfo"));
 }
 
@@ -156,13 +148,13 @@ TEST_F(TrashTest, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
   writeFile(volume + "/Work/file.dat", "on the volume");
   const int result = Trash("E:\\Work\\file.dat");
   const std::string trash = volume + "/.Trash-" + std::to_string(geteuid());
-  const std::string info = Read(trash + "/info/file.dat.trashinfo");
-  const std::string trashed = Read(trash + "/files/file.dat");
+  const std::string info = readFile(trash + "/info/file.dat.trashinfo");
+  const std::string trashed = readFile(trash + "/files/file.dat");
   struct stat st = {};
   stat(trash.c_str(), &st);
   CommandResult listed = RunCommand("trash-list");
   CommandResult restored = Restore(volume + "/Work");
-  const std::string back = Read(volume + "/Work/file.dat");
+  const std::string back = readFile(volume + "/Work/file.dat");
   umount(volume.c_str());
 
   EXPECT_EQ(result, 0);
@@ -191,7 +183,7 @@ TEST_F(TrashTest, LongNamesAreTrashedAndRestoredWhole) {
     EXPECT_NE(listed.output.find(linuxPath), std::string::npos) << length << listed.output;
     CommandResult restored = Restore(linuxPath);
     EXPECT_EQ(restored.status, 0) << length << restored.output;
-    EXPECT_EQ(Read(linuxPath), "long " + std::to_string(length)) << length;
+    EXPECT_EQ(readFile(linuxPath), "long " + std::to_string(length)) << length;
   }
 }
 

@@ -3,12 +3,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sstream>
 
 #include "config/request.h"
 #include "engine/listing.h"
@@ -16,86 +14,12 @@
 #include "support/data_file.h"
 #include "support/other_user.h"
 #include "support/sandbox.h"
-#include "support/walk_bars.h"
+#include "support/walk_fixture.h"
 #include "config/handles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class WalkTest : public SandboxTest {
- protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    // A zone three hours east of UTC without summer time, so that comparing UTC with local time shows.
-    setenv("TZ", "VQT-3", 1);
-    tzset();
-    UseExampleStamps();
-    ASSERT_TRUE(CreateWalkBars());
-    registerFolders({"D:\\Data"});
-    job = CleanRequest{};
-    job.months = 3;
-    job.days = 10;
-    // The reference time of most cases: 31 May 2024, 12:00:00 local. Three months back is 29 February 12:00:00,
-    // ten days back 21 May 12:00:00.
-    job.reference = LocalSystemTime(2024, 5, 31, 12, 0, 0);
-    longAgo = LocalSeconds(2024, 1, 15, 8, 0, 0);
-    recent = LocalSeconds(2024, 5, 30, 8, 0, 0);
-    earlyMay = LocalSeconds(2024, 5, 1, 8, 0, 0);
-    SetRequestMode(job, AllFiles);
-    SetRequestUnit(job, Months);
-    ActiveJob = &job;
-    StopRequested = 0;
-    UseRecycleBin = 0;
-  }
-  void TearDown() override {
-    DestroyWalkBars();
-    free(CurrentRequest.entries);
-    CurrentRequest.entries = nullptr;
-    CurrentRequest.entryCount = 0;
-    ActiveJob = nullptr;
-    StopRequested = 0;
-    SandboxTest::TearDown();
-  }
-
-  // Registers folders in CurrentRequest, as loading does.
-  void registerFolders(const std::vector<std::string>& paths) {
-    free(CurrentRequest.entries);
-    CurrentRequest.entries = (PathEntry*)calloc(paths.size() + 1, sizeof(PathEntry));
-    for (size_t i = 0; i < paths.size(); i++) {
-      strcpy(CurrentRequest.entries[i].path, paths[i].c_str());
-      CurrentRequest.entries[i].flags = PathSelected;
-    }
-    CurrentRequest.entryCount = (LONG)paths.size();
-  }
-
-  // A data file on D: with the given version and times.
-  void dataFile(const std::string& relative, const char* version, time_t accessed, time_t modified,
-                size_t size = 2048) const {
-    writeFile(onDriveD(relative), DataFileBytes(TestIdentification, version, size));
-    SetFileTimes(onDriveD(relative), accessed, modified);
-  }
-
-  std::string statusText() const {
-    char text[MAX_PATH + 20] = {};
-    GetWindowTextA(StatusBar, text, sizeof text);
-    return text;
-  }
-
-  // Every regular file and folder under a Linux folder, as paths relative to it (links listed, not followed).
-  static std::set<std::string> treeOf(const std::string& linuxFolder) {
-    std::set<std::string> result;
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(linuxFolder, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored))
-      result.insert(it->path().lexically_relative(linuxFolder).string() +
-                    (it->is_directory() && !it->is_symlink() ? "/" : ""));
-    return result;
-  }
-
-  CleanRequest job;
-  time_t longAgo = 0, recent = 0, earlyMay = 0;  // file times in the test's zone
-};
 
 TEST_F(WalkTest, EachRuleDeletesTheDataFilesItSelects) {
   struct Case {
@@ -258,10 +182,7 @@ TEST_F(WalkTest, DeletedDataFileCanBeRestoredFromTheTrash) {
   EXPECT_NE(listed.output.find(onDriveD("Data/Work/keep-me.dat")), std::string::npos) << listed.output;
   CommandResult restored = RunCommand("cd '" + onDriveD("Data/Work") + "' && echo 0 | trash-restore");
   ASSERT_EQ(restored.status, 0) << restored.output;
-  std::ifstream in(onDriveD("Data/Work/keep-me.dat"), std::ios::binary);
-  std::stringstream back;
-  back << in.rdbuf();
-  EXPECT_EQ(back.str(), content);
+  EXPECT_EQ(readFile(onDriveD("Data/Work/keep-me.dat")), content);
 }
 
 TEST_F(WalkTest, PermanentDeletionLeavesTheTrashEmpty) {
@@ -316,36 +237,6 @@ TEST_F(WalkTest, StopRequestedBeforeTouchesNothing) {
   EXPECT_EQ(statusText(), "before");
   EXPECT_EQ(SendMessageA(ProgressBar, PBM_GETRANGE, FALSE, 0), 42);
 }
-
-// A window standing in for the progress bar that runs a test's action on each step, inside the walk.
-std::function<void()> OnStep;
-LRESULT CALLBACK SteppingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == PBM_STEPIT && OnStep) OnStep();
-  if (message >= WM_USER) return 0;
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-class WalkWithHookTest : public WalkTest {
- protected:
-  void SetUp() override {
-    WalkTest::SetUp();
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = SteppingWindowProc;
-    windowClass.lpszClassName = "VqTestSteps";
-    RegisterClassExA(&windowClass);
-    realProgressBar = ProgressBar;
-    ProgressBar = CreateWindowExA(0, "VqTestSteps", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(ProgressBar, nullptr);
-  }
-  void TearDown() override {
-    OnStep = nullptr;
-    DestroyWindow(ProgressBar);
-    ProgressBar = realProgressBar;
-    WalkTest::TearDown();
-  }
-  HWND realProgressBar = nullptr;
-};
 
 // Stop pressed while the walk is deep in the tree, at the first step inside the deepest folder: that entry is
 // still handled, every loop ends at its next entry so nothing else is deleted, and the interrupted folders are

@@ -1,16 +1,16 @@
-// Runs a piece of a test as an unprivileged user, so that permission checks apply even when tests run as root.
+// Runs a piece of a test as another user, so that permission checks apply even when tests run as root.
 #include "support/other_user.h"
 
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-int RunAsOtherUser(const std::function<int()>& body) {
+int RunAsOtherUser(const std::function<int()>& body, uid_t uid, gid_t gid) {
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                           setresuid(65534, 65534, 65534) != 0))
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0))
       _exit(255);
     _exit(body());
   }

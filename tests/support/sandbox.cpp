@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -57,6 +58,11 @@ void SandboxTest::writeFile(const std::string& linuxPath, const std::string& byt
 }
 
 void SandboxTest::makeFolder(const std::string& linuxPath) const { fs::create_directories(linuxPath); }
+
+std::string SandboxTest::readFile(const std::string& linuxPath) const {
+  std::ifstream in(linuxPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 bool SandboxTest::exists(const std::string& linuxPath) const {
   struct stat st;

@@ -25,6 +25,8 @@ class SandboxTest : public ::testing::Test {
   // Creates the parent folders as needed and writes the bytes.
   void writeFile(const std::string& linuxPath, const std::string& bytes) const;
   void makeFolder(const std::string& linuxPath) const;
+  // The file's bytes; empty when it cannot be read.
+  std::string readFile(const std::string& linuxPath) const;
   bool exists(const std::string& linuxPath) const;
 
  private:

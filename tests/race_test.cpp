@@ -1,0 +1,378 @@
+// Other programs changing the folders while the walk works in them, at the moment most dangerous: each change is
+// made by a real second process (another user, or an administrator), on a tmpfs and on an ext4 file system
+// mounted as drive D:, with deleted files going for good and to the Trash. The walk reaches no entry it did not
+// list, and every listed old data file that stayed put still goes.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "config/request.h"
+#include "engine/walk.h"
+#include "folder_access.h"
+#include "support/data_file.h"
+#include "support/other_user.h"
+#include "support/panel_fixture.h"
+#include "support/test_mounts.h"
+#include "support/walk_fixture.h"
+
+namespace {
+
+// The user who makes the changes, and the one whose files must stay.
+constexpr uid_t ChangingUser = 65534;
+constexpr uid_t OwningUser = 65533;
+constexpr uid_t Administrator = 0;
+
+// What each race runs under: the file system of drive D:, and where deleted files go.
+struct Setting {
+  FileSystem fileSystem;
+  bool toTrash;
+};
+const Setting Settings[] = {
+    {FileSystem::Tmpfs, false}, {FileSystem::Tmpfs, true}, {FileSystem::Ext4, false}, {FileSystem::Ext4, true}};
+
+std::string NameOf(const Setting& setting) {
+  return std::string(NameOf(setting.fileSystem)) + (setting.toTrash ? ", to the Trash" : ", deleted for good");
+}
+
+// Runs `body` in a process of its own as `user`, and gives its result: 0 when the change was made, else the errno.
+int AsUser(uid_t user, const std::function<int()>& body) { return RunAsOtherUser(body, user, user); }
+int ResultOf(int status) { return status == 0 ? 0 : errno; }
+
+// What the entry step runs in this test (see vq::EntryStep): after a call found the entry a path names, before it
+// checks and acts on it.
+std::function<void(vq::EntryAction, const char*)> OnEntry;
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+using Names = std::set<std::string>;
+
+// The paths trash-list shows, each after its deletion date and time.
+Names TrashedPaths() {
+  Names paths;
+  std::istringstream lines(RunCommand("trash-list").output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 20 && line[4] == '-' && line[19] == ' ' && line[20] == '/') paths.insert(line.substr(20));
+  return paths;
+}
+
+class RaceTest : public WalkWithHookTest {
+ protected:
+  void SetUp() override {
+    WalkWithHookTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: to mount, and to act as other users";
+    // The other users reach the drive's folders.
+    chmod(root().c_str(), 0755);
+    SetRequestMode(job, NotModified);
+    usualEntryStep = vq::EntryStep;
+    vq::EntryStep = [](vq::EntryAction action, const char* path) {
+      if (OnEntry) OnEntry(action, path);
+    };
+  }
+  void TearDown() override {
+    if (usualEntryStep) vq::EntryStep = usualEntryStep;
+    OnEntry = nullptr;
+    endCase();
+    WalkWithHookTest::TearDown();
+  }
+
+  // Mounts a fresh file system as drive D:, holding an empty D:\Data\Work with `mode`, and sets where deleted
+  // files go. Returns "" when ready, else why the file system cannot be mounted.
+  std::string startCase(const Setting& setting, mode_t mode) {
+    endCase();
+    const std::string why = mounts.mount(setting.fileSystem, root() + "/d", root() + "/ext4.img");
+    if (!why.empty()) return why;
+    makeFolder(onDriveD("Data/Work"));
+    chmod(onDriveD("Data/Work").c_str(), mode);
+    UseRecycleBin = setting.toTrash ? 1 : 0;
+    return "";
+  }
+  // Lets go of what the last case left: the hooks, the folders the walk held, its mounts.
+  void endCase() {
+    OnStep = nullptr;
+    OnEntry = nullptr;
+    vq::ForgetHeldFolders();
+    mounts.releaseAll();
+  }
+
+  // A file on D: owned by `owner`, with both its times `time`.
+  void ownedFile(const std::string& relative, const std::string& bytes, uid_t owner, time_t time) const {
+    writeFile(onDriveD(relative), bytes);
+    SetFileTimes(onDriveD(relative), time, time);
+    chown(onDriveD(relative).c_str(), owner, owner);
+  }
+  void ownedFolder(const std::string& relative, uid_t owner) const {
+    makeFolder(onDriveD(relative));
+    chown(onDriveD(relative).c_str(), owner, owner);
+  }
+
+  bool walk() { return CleanFolder("D:\\Data\\Work"); }
+  Names work() const { return treeOf(onDriveD("Data/Work")); }
+
+  TestMounts mounts;
+  void (*usualEntryStep)(vq::EntryAction, const char*) = nullptr;
+  const std::string oldData = DataFileBytes(TestIdentification, TestInstalledVersion, 2048);
+  const std::string recentData = DataFileBytes(TestIdentification, TestInstalledVersion2, 3000);
+};
+
+// In a sticky shared folder, X's old data file A.dat and Y's document a.dat, which the search shows as "?.dat"
+// and never acts on. Right after the walk read A.dat's header, as it deletes it, X removes A.dat or moves a
+// recent file of theirs over it: the deletion fails, and nothing is looked up in the listed entry's place.
+TEST_F(RaceTest, ADataFileChangedAsItIsDeleted) {
+  const std::string document = "Y's document, not a data file\n";
+  struct Change {
+    const char* name;
+    bool replaced;  // A.dat is then the file moved over it, which must stay
+  } changes[] = {{"X removes A.dat", false}, {"X moves a recent data file over A.dat", true}};
+  for (const Setting& setting : Settings) {
+    for (const Change& change : changes) {
+      const std::string name = NameOf(setting) + ", " + change.name;
+      const std::string why = startCase(setting, 01777);
+      if (!why.empty()) GTEST_SKIP() << why;
+      ownedFile("Data/Work/A.dat", oldData, ChangingUser, longAgo);
+      ownedFile("Data/Work/a.dat", document, OwningUser, longAgo);
+      ownedFile("Data/Work/B.dat", oldData, ChangingUser, longAgo);
+      ownedFolder("Data/Own", ChangingUser);
+      ownedFile("Data/Own/new.dat", recentData, ChangingUser, recent);
+      const std::string listed = onDriveD("Data/Work/A.dat"), moved = onDriveD("Data/Own/new.dat");
+      int changed = -1;
+      OnEntry = [&](vq::EntryAction action, const char* path) {
+        if ((action == vq::EntryAction::Delete || action == vq::EntryAction::Trash) &&
+            EndsWith(path, "\\Work\\A.dat") && changed == -1)
+          changed = AsUser(ChangingUser, [&] {
+            return ResultOf(change.replaced ? rename(moved.c_str(), listed.c_str()) : unlink(listed.c_str()));
+          });
+      };
+      EXPECT_TRUE(walk()) << name;
+      EXPECT_EQ(changed, 0) << name << ": X changed A.dat as the walk deleted it";
+      EXPECT_EQ(work(), (change.replaced ? Names{"A.dat", "a.dat"} : Names{"a.dat"}))
+          << name << ": B.dat goes, and nothing else";
+      EXPECT_EQ(readFile(onDriveD("Data/Work/a.dat")), document) << name;
+      if (change.replaced) {
+        EXPECT_TRUE(readFile(listed) == recentData) << name;
+      }
+      EXPECT_EQ(TrashedPaths(), setting.toTrash ? Names{onDriveD("Data/Work/B.dat")} : Names{}) << name;
+    }
+  }
+}
+
+// The same folder with Y's a.dat a recent data file. X removes A.dat after the listing, before the walk reads
+// its header: at the step before A.dat is handled, or while the walk is in a sub-folder handled before it. The
+// walk then holds A.dat's listed age, and a.dat, which a fresh look at the folder would find under that name,
+// must not go by it.
+TEST_F(RaceTest, ADataFileRemovedBeforeItsHeaderIsRead) {
+  struct Moment {
+    const char* name;
+    bool inSubFolder;  // else at the first step in Work, before any of its entries is handled
+  } moments[] = {{"at the step before A.dat", false}, {"while the walk is in a sub-folder handled before A.dat", true}};
+  for (const Setting& setting : Settings) {
+    for (const Moment& moment : moments) {
+      const std::string name = NameOf(setting) + ", " + moment.name;
+      const std::string why = startCase(setting, 01777);
+      if (!why.empty()) GTEST_SKIP() << why;
+      // A sub-folder made before the files and one after: one of them is handled before A.dat whether the file
+      // system lists names in the order they were made or the other way round (ext4 lists them in the order of
+      // their hashes, which its fixed hash seed keeps the same).
+      ownedFile("Data/Work/Sub1/s.dat", oldData, ChangingUser, longAgo);
+      ownedFile("Data/Work/A.dat", oldData, ChangingUser, longAgo);
+      ownedFile("Data/Work/a.dat", recentData, OwningUser, recent);
+      ownedFile("Data/Work/Sub2/s.dat", oldData, ChangingUser, longAgo);
+      const std::string listed = onDriveD("Data/Work/A.dat");
+      int changed = -1;
+      OnStep = [&] {
+        const std::string folder = statusText();
+        const bool now = moment.inSubFolder ? folder.rfind("D:\\Data\\Work\\Sub", 0) == 0 : folder == "D:\\Data\\Work";
+        if (changed == -1 && now && exists(listed))
+          changed = AsUser(ChangingUser, [&] { return ResultOf(unlink(listed.c_str())); });
+      };
+      EXPECT_TRUE(walk()) << name;
+      EXPECT_EQ(changed, 0) << name << ": X removed A.dat before the walk handled it";
+      EXPECT_EQ(work(), Names{"a.dat"}) << name << ": the sub-folders' old files go";
+      EXPECT_TRUE(readFile(onDriveD("Data/Work/a.dat")) == recentData) << name;
+      EXPECT_EQ(TrashedPaths(), (setting.toTrash ? Names{onDriveD("Data/Work/Sub1/s.dat"), onDriveD("Data/Work/Sub2/s.dat")}
+                                                 : Names{}))
+          << name;
+    }
+  }
+}
+
+// In a shared folder that is not sticky, X's folder F of old data files and Y's folder G of recent data files
+// with the same names. Once the walk has been into F\sub, X exchanges F and G. The walk goes on in the folder it
+// listed, wherever it is now: F's old files go, under the name G, and G's files, under the name F, all stay.
+TEST_F(RaceTest, ListedFolderExchangedWithAnother) {
+  const char* names[] = {"one.dat", "two.dat", "sub/s.dat", "three.dat", "four.dat"};
+  for (const Setting& setting : Settings) {
+    const std::string name = NameOf(setting);
+    const std::string why = startCase(setting, 0777);
+    if (!why.empty()) GTEST_SKIP() << why;
+    // Files made before sub and after it, so that some are handled after it in any order of the listing.
+    ownedFolder("Data/Work/F", ChangingUser);
+    ownedFolder("Data/Work/G", OwningUser);
+    for (const std::string file : names) {
+      if (file == "sub/s.dat") {
+        ownedFolder("Data/Work/F/sub", ChangingUser);
+        ownedFolder("Data/Work/G/sub", OwningUser);
+      }
+      ownedFile("Data/Work/F/" + file, oldData, ChangingUser, longAgo);
+      ownedFile("Data/Work/G/" + file, recentData, OwningUser, recent);
+    }
+    const std::string f = onDriveD("Data/Work/F"), g = onDriveD("Data/Work/G");
+    int changed = -1;
+    size_t left = 0;  // F's files not yet handled at the exchange
+    OnStep = [&] {
+      // The walk shows a name without lower-case letters in lower case.
+      if (changed != -1 || statusText() != "D:\\Data\\Work\\f\\sub") return;
+      for (const std::string file : names) left += exists(f + "/" + file);
+      changed = AsUser(ChangingUser, [&] {
+        return ResultOf(syscall(SYS_renameat2, AT_FDCWD, f.c_str(), AT_FDCWD, g.c_str(), RENAME_EXCHANGE));
+      });
+    };
+    EXPECT_TRUE(walk()) << name;
+    EXPECT_EQ(changed, 0) << name << ": X exchanged F and G";
+    EXPECT_GT(left, 1u) << name << ": F still held listed files besides sub's when it was exchanged";
+    EXPECT_EQ(treeOf(f), (Names{"one.dat", "two.dat", "sub/", "sub/s.dat", "three.dat", "four.dat"}))
+        << name << ": G's files, under the name F, all stay";
+    for (const std::string file : names) EXPECT_TRUE(readFile(f + "/" + file) == recentData) << name << ": " << file;
+    EXPECT_EQ(treeOf(g), Names{}) << name << ": F's old files, under the name G, are gone";
+    EXPECT_EQ(TrashedPaths().size(), setting.toTrash ? 5u : 0u) << name;
+  }
+}
+
+// An administrator mounts a file system over a listed sub-folder once the walk listed its parent: a tmpfs holding
+// old data files, or the folder itself bound onto it. The walk does not cross into the mount, and still handles
+// the rest of the tree.
+TEST_F(RaceTest, FileSystemMountedOverAListedFolder) {
+  struct Mount {
+    const char* name;
+    bool tmpfs;  // else the sub-folder bound onto itself
+  } kinds[] = {{"a tmpfs mounted over Sub", true}, {"Sub bound onto itself", false}};
+  for (const Setting& setting : Settings) {
+    for (const Mount& kind : kinds) {
+      const std::string name = NameOf(setting) + ", " + kind.name;
+      const std::string why = startCase(setting, 0755);
+      if (!why.empty()) GTEST_SKIP() << why;
+      dataFile("Data/Work/Sub/s.dat", TestInstalledVersion, longAgo, longAgo);
+      dataFile("Data/Work/Other/y.dat", TestInstalledVersion, longAgo, longAgo);
+      dataFile("Data/Work/z.dat", TestInstalledVersion, longAgo, longAgo);
+      const std::string sub = onDriveD("Data/Work/Sub");
+      int mounted = -1;
+      Names inTheMount;
+      OnStep = [&] {
+        if (mounted != -1 || statusText() != "D:\\Data\\Work") return;
+        mounts.adopt(sub);
+        mounted = AsUser(Administrator, [&] {
+          return ResultOf(kind.tmpfs ? ::mount("vqrace", sub.c_str(), "tmpfs", 0, "size=1m")
+                                     : ::mount(sub.c_str(), sub.c_str(), nullptr, MS_BIND, nullptr));
+        });
+        if (kind.tmpfs) {
+          dataFile("Data/Work/Sub/m.dat", TestInstalledVersion, longAgo, longAgo);
+          dataFile("Data/Work/Sub/Deep/n.dat", TestInstalledVersion, longAgo, longAgo);
+        }
+        inTheMount = treeOf(sub);
+      };
+      EXPECT_TRUE(walk()) << name;
+      EXPECT_EQ(mounted, 0) << name << ": the administrator mounted over Sub";
+      EXPECT_EQ(treeOf(sub), inTheMount) << name << ": nothing in the mount is touched";
+      for (const std::string& file : inTheMount) {
+        if (file.back() != '/') {
+          EXPECT_TRUE(readFile(sub + "/" + file) == oldData) << name << ": " << file;
+        }
+      }
+      EXPECT_EQ(umount(sub.c_str()), 0) << name << ": the walk holds nothing in the mount: " << strerror(errno);
+      EXPECT_EQ(work(), (Names{"Sub/", "Sub/s.dat"})) << name << ": the rest of the tree goes";
+      EXPECT_EQ(TrashedPaths(), (setting.toTrash ? Names{onDriveD("Data/Work/Other/y.dat"), onDriveD("Data/Work/z.dat")}
+                                                 : Names{}))
+          << name;
+    }
+  }
+}
+
+// Another user renames a listed folder in a shared folder before its files go to the Trash: their records name
+// the folder where it is now, and trash-restore puts them back there.
+TEST_F(RaceTest, ListedFolderRenamedBeforeItsFilesAreTrashed) {
+  for (const Setting& setting : Settings) {
+    if (!setting.toTrash) continue;
+    const std::string name = NameOf(setting);
+    const std::string why = startCase(setting, 0777);
+    if (!why.empty()) GTEST_SKIP() << why;
+    dataFile("Data/Work/Old/a.dat", TestInstalledVersion, longAgo, longAgo);
+    dataFile("Data/Work/Old/b.dat", TestInstalledVersion, longAgo, longAgo);
+    const std::string old = onDriveD("Data/Work/Old"), moved = onDriveD("Data/Work/Moved");
+    int renamed = -1;
+    OnEntry = [&](vq::EntryAction action, const char* path) {
+      if (action == vq::EntryAction::Trash && std::string(path).rfind("D:\\Data\\Work\\Old\\", 0) == 0 && renamed == -1)
+        renamed = AsUser(ChangingUser, [&] { return ResultOf(rename(old.c_str(), moved.c_str())); });
+    };
+    EXPECT_TRUE(walk()) << name;
+    EXPECT_EQ(renamed, 0) << name << ": the folder was renamed as its first file went to the Trash";
+    EXPECT_EQ(work(), Names{"Moved/"}) << name;
+    EXPECT_EQ(TrashedPaths(), (Names{moved + "/a.dat", moved + "/b.dat"})) << name;
+    EXPECT_NE(readFile(onDriveD(".Trash-0/info/a.dat.trashinfo")).find("\nPath=Data/Work/Moved/a.dat\n"),
+              std::string::npos)
+        << name;
+    for (int restore = 0; restore < 2; restore++) {
+      const CommandResult restored = RunCommand("echo 0 | trash-restore '" + moved + "'");
+      EXPECT_EQ(restored.status, 0) << name << ": " << restored.output;
+    }
+    EXPECT_EQ(work(), (Names{"Moved/", "Moved/a.dat", "Moved/b.dat"})) << name;
+    EXPECT_TRUE(readFile(moved + "/a.dat") == oldData) << name;
+  }
+}
+
+// The program started on a product key whose registered folder lies on a volume of its own (drive E:).
+class RaceVolumeTest : public PanelTest {
+ protected:
+  void TearDown() override {
+    mounts.releaseAll();
+    PanelTest::TearDown();
+  }
+  TestMounts mounts;
+};
+
+// The volume of a registered folder can be unmounted while the program is idle, and after a run that deleted
+// files on it: nothing of the program keeps a folder or file of it open.
+TEST_F(RaceVolumeTest, AVolumeUnmountsWhileIdleAndAfterARun) {
+  const std::string volume = root() + "/volume";
+  makeFolder(volume);
+  mapDrive('e', volume);
+  writeProductKey({"E:\\Data"});
+  const std::string data = DataFileBytes(TestIdentification, TestInstalledVersion);
+  // A registered folder that its file keeps from being emptied and unregistered, and a data file to purge.
+  auto populate = [&] {
+    writeFile(volume + "/Data/notes.txt", "kept");
+    writeFile(volume + "/Data/Work/a.dat", data);
+  };
+  bool opened = false;
+  for (const Setting& setting : Settings) {
+    const std::string name = NameOf(setting);
+    std::string why = mounts.mount(setting.fileSystem, volume, root() + "/ext4.img");
+    if (!why.empty()) GTEST_SKIP() << why;
+    populate();
+    if (!opened) {
+      open();
+      if (HasFatalFailure()) return;
+      opened = true;
+    }
+    EXPECT_EQ(umount(volume.c_str()), 0) << name << ", idle: " << strerror(errno);
+    why = mounts.mount(setting.fileSystem, volume, root() + "/ext4.img");
+    if (!why.empty()) GTEST_SKIP() << why;
+    populate();
+    purge(setting.toTrash ? IDYES : IDNO);
+    EXPECT_FALSE(exists(volume + "/Data/Work/a.dat")) << name << ": the run purged the volume";
+    EXPECT_TRUE(readFile(volume + "/.Trash-0/files/a.dat") == (setting.toTrash ? data : "")) << name;
+    EXPECT_EQ(umount(volume.c_str()), 0) << name << ", after the run: " << strerror(errno);
+    mounts.releaseAll();
+  }
+}
+
+}  // namespace
