@@ -297,35 +297,46 @@ TEST_F(RaceTest, FileSystemMountedOverAListedFolder) {
   }
 }
 
-// Another user renames a listed folder in a shared folder before its files go to the Trash: their records name
-// the folder where it is now, and trash-restore puts them back there.
+// Another user renames a listed folder in a shared folder as its files go to the Trash: each record names where
+// the folder was when its file went, also after an earlier file of the folder went from the old place, and
+// trash-restore puts the files back there.
 TEST_F(RaceTest, ListedFolderRenamedBeforeItsFilesAreTrashed) {
   for (const Setting& setting : Settings) {
     if (!setting.toTrash) continue;
-    const std::string name = NameOf(setting);
-    const std::string why = startCase(setting, 0777);
-    if (!why.empty()) GTEST_SKIP() << why;
-    dataFile("Data/Work/Old/a.dat", TestInstalledVersion, longAgo, longAgo);
-    dataFile("Data/Work/Old/b.dat", TestInstalledVersion, longAgo, longAgo);
-    const std::string old = onDriveD("Data/Work/Old"), moved = onDriveD("Data/Work/Moved");
-    int renamed = -1;
-    OnEntry = [&](vq::EntryAction action, const char* path) {
-      if (action == vq::EntryAction::Trash && std::string(path).rfind("D:\\Data\\Work\\Old\\", 0) == 0 && renamed == -1)
-        renamed = AsUser(ChangingUser, [&] { return ResultOf(rename(old.c_str(), moved.c_str())); });
-    };
-    EXPECT_TRUE(walk()) << name;
-    EXPECT_EQ(renamed, 0) << name << ": the folder was renamed as its first file went to the Trash";
-    EXPECT_EQ(work(), Names{"Moved/"}) << name;
-    EXPECT_EQ(TrashedPaths(), (Names{moved + "/a.dat", moved + "/b.dat"})) << name;
-    EXPECT_NE(readFile(onDriveD(".Trash-0/info/a.dat.trashinfo")).find("\nPath=Data/Work/Moved/a.dat\n"),
-              std::string::npos)
-        << name;
-    for (int restore = 0; restore < 2; restore++) {
-      const CommandResult restored = RunCommand("echo 0 | trash-restore '" + moved + "'");
-      EXPECT_EQ(restored.status, 0) << name << ": " << restored.output;
+    // Renamed as the first of its two files goes, or as the second goes, the first having gone from where it was.
+    for (int renamedAt : {1, 2}) {
+      const std::string name = NameOf(setting) + ", renamed as file " + std::to_string(renamedAt) + " goes";
+      const std::string why = startCase(setting, 0777);
+      if (!why.empty()) GTEST_SKIP() << why;
+      dataFile("Data/Work/Old/a.dat", TestInstalledVersion, longAgo, longAgo);
+      dataFile("Data/Work/Old/b.dat", TestInstalledVersion, longAgo, longAgo);
+      const std::string old = onDriveD("Data/Work/Old"), moved = onDriveD("Data/Work/Moved");
+      int renamed = -1, trashings = 0;
+      std::string first;  // the name of the file trashed first
+      OnEntry = [&](vq::EntryAction action, const char* path) {
+        const std::string entry(path);
+        if (action != vq::EntryAction::Trash || entry.rfind("D:\\Data\\Work\\Old\\", 0) != 0) return;
+        if (++trashings == 1) first = entry.substr(entry.rfind('\\') + 1);
+        if (trashings == renamedAt)
+          renamed = AsUser(ChangingUser, [&] { return ResultOf(rename(old.c_str(), moved.c_str())); });
+      };
+      EXPECT_TRUE(walk()) << name;
+      EXPECT_EQ(renamed, 0) << name << ": the folder was renamed as a file of it went to the Trash";
+      EXPECT_EQ(work(), Names{"Moved/"}) << name;
+      const std::string second = first == "a.dat" ? "b.dat" : "a.dat";
+      const std::string firstFolder = renamedAt == 1 ? moved : old;
+      EXPECT_EQ(TrashedPaths(), (Names{firstFolder + "/" + first, moved + "/" + second})) << name;
+      EXPECT_NE(readFile(onDriveD(".Trash-0/info/" + second + ".trashinfo")).find("\nPath=Data/Work/Moved/" + second + "\n"),
+                std::string::npos)
+          << name;
+      if (renamedAt == 2) continue;
+      for (int restore = 0; restore < 2; restore++) {
+        const CommandResult restored = RunCommand("echo 0 | trash-restore '" + moved + "'");
+        EXPECT_EQ(restored.status, 0) << name << ": " << restored.output;
+      }
+      EXPECT_EQ(work(), (Names{"Moved/", "Moved/a.dat", "Moved/b.dat"})) << name;
+      EXPECT_TRUE(readFile(moved + "/a.dat") == oldData) << name;
     }
-    EXPECT_EQ(work(), (Names{"Moved/", "Moved/a.dat", "Moved/b.dat"})) << name;
-    EXPECT_TRUE(readFile(moved + "/a.dat") == oldData) << name;
   }
 }
 
