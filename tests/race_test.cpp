@@ -57,15 +57,6 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 using Names = std::set<std::string>;
 
-// The paths trash-list shows, each after its deletion date and time.
-Names TrashedPaths() {
-  Names paths;
-  std::istringstream lines(RunCommand("trash-list").output);
-  for (std::string line; std::getline(lines, line);)
-    if (line.size() > 20 && line[4] == '-' && line[19] == ' ' && line[20] == '/') paths.insert(line.substr(20));
-  return paths;
-}
-
 class RaceTest : public WalkWithHookTest {
  protected:
   void SetUp() override {
@@ -114,6 +105,17 @@ class RaceTest : public WalkWithHookTest {
   void ownedFolder(const std::string& relative, uid_t owner) const {
     makeFolder(onDriveD(relative));
     chown(onDriveD(relative).c_str(), owner, owner);
+  }
+
+  // The paths trash-list shows below this test's folder (it shows every volume's Trash, other tests' among them),
+  // each after its deletion date and time.
+  Names TrashedPaths() const {
+    Names paths;
+    std::istringstream lines(RunCommand("trash-list").output);
+    for (std::string line; std::getline(lines, line);)
+      if (line.size() > 20 && line[4] == '-' && line[19] == ' ' && line.compare(20, root().size() + 1, root() + "/") == 0)
+        paths.insert(line.substr(20));
+    return paths;
   }
 
   bool walk() { return CleanFolder("D:\\Data\\Work"); }

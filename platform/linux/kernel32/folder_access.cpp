@@ -59,13 +59,18 @@ bool ReadListing(Folder* folder) {
   return true;
 }
 
-// Looks at the folder just opened: its identity, its mount, and what a search tells of it.
-bool LookAtOpenedFolder(Folder* folder) {
-  if (!StatEntry(folder->fd, "", &folder->opened, AT_EMPTY_PATH)) return false;
+// The folder just opened as `fd` (which it then owns), looked at: its identity, its mount, and what a search tells
+// of it. Null with errno set when it cannot be looked at.
+std::shared_ptr<Folder> OpenedFolder(int fd, bool readable) {
+  auto folder = std::make_shared<Folder>();
+  folder->descriptor = std::make_shared<Descriptor>(fd);
+  folder->fd = fd;
+  folder->readable = readable;
+  if (!StatEntry(fd, "", &folder->opened, AT_EMPTY_PATH)) return nullptr;
   folder->device = DeviceOf(folder->opened);
   folder->inode = folder->opened.stx_ino;
   folder->mount = MountOf(folder->opened);
-  return true;
+  return folder;
 }
 
 // The drive's root: the prefix's link for the drive letter, opened afresh ("z:" without a link is "/").
@@ -77,11 +82,8 @@ bool OpenDriveRoot(const std::string& prefix, char drive, std::shared_ptr<Folder
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
     return false;
   }
-  auto folder = std::make_shared<Folder>();
-  folder->descriptor = std::make_shared<Descriptor>(fd);
-  folder->fd = fd;
-  folder->readable = true;
-  if (!LookAtOpenedFolder(folder.get())) {
+  std::shared_ptr<Folder> folder = OpenedFolder(fd, true);
+  if (!folder) {
     SetLastErrorFromErrno(errno);
     return false;
   }
@@ -148,11 +150,8 @@ bool StepInto(const std::shared_ptr<Folder>& parent, const std::string& componen
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
     return false;
   }
-  auto folder = std::make_shared<Folder>();
-  folder->descriptor = std::make_shared<Descriptor>(fd);
-  folder->fd = fd;
-  folder->readable = readable;
-  if (!LookAtOpenedFolder(folder.get()) || !IsListedEntry(entry, folder->opened)) {
+  std::shared_ptr<Folder> folder = OpenedFolder(fd, readable);
+  if (!folder || !IsListedEntry(entry, folder->opened)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
