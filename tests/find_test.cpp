@@ -1,10 +1,16 @@
 // FindFirstFileA / FindNextFileA / FindClose over real folders, beyond the conformance tests: hidden entries,
 // links, devices and mount points, times and sizes to the 100 ns, patterns, and permissions as another user.
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -81,33 +87,71 @@ TEST_F(FindTest, AttributeBitsOfEachKindOfEntry) {
 
 // Another file system mounted inside a folder is a reparse point, like a link. Needs the right to mount
 // (root in the test machine); skipped otherwise.
+// The calls below a drive's root that would cross into a mount, each a bit of the result when it does.
+int CrossingsIntoMounts() {
+  int crossed = 0;
+  WIN32_FIND_DATAA data;
+  HANDLE through = FindFirstFileA("D:\\Mounts\\tmpfs\\*.*", &data);
+  if (through != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PATH_NOT_FOUND) crossed |= 1;
+  if (through != INVALID_HANDLE_VALUE) FindClose(through);
+  if (GetFileAttributesA("D:\\Mounts\\bound\\x") != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_PATH_NOT_FOUND)
+    crossed |= 2;
+  HANDLE file = CreateFileA("D:\\Mounts\\boundFile", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    crossed |= 4;
+    CloseHandle(file);
+  }
+  return crossed;
+}
+
+// Runs CrossingsIntoMounts in a child process whose kernel answers openat2 with ENOSYS, as kernels before it do.
+int CrossingsIntoMountsWithoutOpenat2() {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(255);
+    _exit(CrossingsIntoMounts());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A mount point below a drive's root lists as a reparse point and is never entered, whether the kernel refuses the
+// crossing (openat2) or the stand-in finds it by the mount ids; the mount's own root lists normally as a drive.
 TEST_F(FindTest, AMountPointIsOnlyAReparsePoint) {
   makeFolder(onDriveD("Mounts\\tmpfs"));
   makeFolder(onDriveD("Mounts\\bound"));
+  writeFile(onDriveD("Mounts\\boundFile"), "");
   writeFile(root() + "/elsewhere/x", "reached only through the bind mount");
   if (mount("vqtest", onDriveD("Mounts\\tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "cannot mount here: " << strerror(errno);
   ASSERT_EQ(mount((root() + "/elsewhere").c_str(), onDriveD("Mounts\\bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(mount((root() + "/elsewhere/x").c_str(), onDriveD("Mounts\\boundFile").c_str(), nullptr, MS_BIND, nullptr), 0);
   mapDrive('e', onDriveD("Mounts\\tmpfs"));
   // The mount's own root, attached as a drive, lists normally; searched last, D:\Mounts lets it go.
   auto mountedView = AttributesByName("E:\\*.*");
   auto found = AttributesByName("D:\\Mounts\\*.*");
-  WIN32_FIND_DATAA data;
-  HANDLE through = FindFirstFileA("D:\\Mounts\\tmpfs\\*.*", &data);
-  const DWORD throughError = GetLastError();
-  const DWORD fileThrough = GetFileAttributesA("D:\\Mounts\\bound\\x");
-  const DWORD fileError = GetLastError();
-  EXPECT_EQ(umount(onDriveD("Mounts\\tmpfs").c_str()), 0) << strerror(errno);
-  EXPECT_EQ(umount(onDriveD("Mounts\\bound").c_str()), 0) << strerror(errno);
+  const int crossed = CrossingsIntoMounts();
+  const int crossedWithoutOpenat2 = CrossingsIntoMountsWithoutOpenat2();
+  for (const char* mountPoint : {"Mounts\\tmpfs", "Mounts\\bound", "Mounts\\boundFile"})
+    EXPECT_EQ(umount(onDriveD(mountPoint).c_str()), 0) << mountPoint << ": " << strerror(errno);
   EXPECT_EQ(found["tmpfs"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "another file system";
   EXPECT_EQ(found["bound"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "a bind mount of the same file system";
+  EXPECT_EQ(found["boundFile"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "a file bound over a file";
   EXPECT_EQ(mountedView.size(), 2u) << "the mount's own root lists normally";
   EXPECT_EQ(mountedView["."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(mountedView[".."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
-  EXPECT_EQ(through, INVALID_HANDLE_VALUE) << "no path below a drive's root enters a mount";
-  EXPECT_EQ(throughError, (DWORD)ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(fileThrough, INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(fileError, (DWORD)ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(crossed, 0) << "bits: 1 a search through a mount, 2 a file through a bind mount, 4 a file bound over one";
+  EXPECT_EQ(crossedWithoutOpenat2, 0) << "the same without openat2 (-1: the child did not run)";
 }
 
 TEST_F(FindTest, TimesAndSizeComeFromTheFile) {
