@@ -325,8 +325,9 @@ TEST_F(NamesTest, FoldersPassedThroughAreNotKeptOpen) {
 }
 
 // Once a search listed a folder, a listed name reaches only the entry the search saw, through the folder it listed:
-// an entry removed or replaced since is not found (a folder: not found as a path), whatever the name reaches now,
-// and the call fails without looking again; the folder itself, moved away and replaced, is still the one acted in.
+// an entry removed, replaced or written since is not found (a folder: not found as a path), whatever the name
+// reaches now, and the call fails without looking again; the folder itself, moved away and replaced, is still the
+// one acted in.
 TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
   const auto replaceEntry = [&](const char* name) {
     const std::string path = onDriveD("L/") + name;
@@ -354,6 +355,11 @@ TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
        {{"L/A.dat", "made since"}}},
       {"replaced by another file: deleted", [&] { replaceEntry("A.dat"); },
        [] { return shellDelete("D:\\L\\a.dat", false) == 0; }, ERROR_FILE_NOT_FOUND, {{"L/A.dat", "made since"}}},
+      {"written since (the same inode): deleted",
+       [&] {
+         std::ofstream(onDriveD("L/A.dat"), std::ios::app) << " and more";
+       },
+       [] { return shellDelete("D:\\L\\A.dat", false) == 0; }, ERROR_FILE_NOT_FOUND, {{"L/A.dat", "A and more"}}},
       {"a folder replaced by another: removed", [&] { replaceEntry("Sub"); },
        [] { return RemoveDirectoryA("D:\\L\\Sub") != FALSE; }, ERROR_PATH_NOT_FOUND, {{"L/Sub", ""}}},
       {"a folder replaced by another: searched",
@@ -383,6 +389,9 @@ TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
       writeFile(onDriveD("L/") + name, name[0] == 'k' ? "keep" : std::string(1, name[0]));
     makeFolder(onDriveD("L/Sub"));
     ASSERT_EQ(listed("D:\\L").size(), 4u) << c.what;
+    // A file made now may get the inode number of one just removed; the clock that stamps files moves in ticks of a
+    // few milliseconds: past one, the file made since has another change time than the one listed.
+    usleep(20 * 1000);
     c.change();
     SetLastError(0);
     const bool succeeded = c.call();

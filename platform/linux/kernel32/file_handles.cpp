@@ -56,7 +56,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     if (fd < 0 && errno == EPERM) fd = vq::OpenBeneath(*entry.folder, name, openFlags & ~O_NOATIME);  // not the owner
     if (fd < 0) return false;
     struct statx info;
-    if (entry.listed.type == 0 || (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &info) == 0 &&
+    if (entry.listed.type == 0 || (statx(fd, "", AT_EMPTY_PATH, vq::IdentityMask, &info) == 0 &&
                                    vq::IsListedEntry(entry, info)))
       return true;
     const int error = errno;

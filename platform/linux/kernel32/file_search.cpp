@@ -47,7 +47,7 @@ bool DescribeEntry(const Search& search, const char* name, unsigned char type, c
   struct statx info;
   if (vq::StatEntry(search.folder->fd, name, &info)) {
     vq::FillFindData(info, vq::AttributesInFolder(info, name, search.folder->device), findData);
-    if (seen) *seen = vq::EntryIdentity{vq::DeviceOf(info), info.stx_ino, static_cast<uint32_t>(info.stx_mode & S_IFMT)};
+    if (seen) *seen = vq::IdentityOf(info);
   } else if (errno == ENOENT) {
     return false;
   } else {

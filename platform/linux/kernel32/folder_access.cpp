@@ -297,10 +297,19 @@ bool FindNamedEntry(const char* windowsPath, NamedEntry* entry) {
   return EntryIn(folder, path.parts.back(), ERROR_FILE_NOT_FOUND, held, entry);
 }
 
+EntryIdentity IdentityOf(const struct statx& info) {
+  const auto nanoseconds = [](const statx_timestamp& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
+  return EntryIdentity{DeviceOf(info), info.stx_ino, (info.stx_mask & STATX_BTIME) ? nanoseconds(info.stx_btime) : 0,
+                       nanoseconds(info.stx_ctime), static_cast<uint32_t>(info.stx_mode & S_IFMT)};
+}
+
 bool IsListedEntry(const NamedEntry& entry, const struct statx& info) {
   const EntryIdentity& listed = entry.listed;
   if (listed.type == 0) return true;
-  if (DeviceOf(info) == listed.device && info.stx_ino == listed.inode && (info.stx_mode & S_IFMT) == listed.type)
+  const EntryIdentity now = IdentityOf(info);
+  if (now.device == listed.device && now.inode == listed.inode && now.type == listed.type &&
+      (now.born == 0 || listed.born == 0 || now.born == listed.born) &&
+      (listed.type == S_IFDIR || now.changed == listed.changed))
     return true;
   errno = ENOENT;
   return false;
@@ -309,8 +318,7 @@ bool IsListedEntry(const NamedEntry& entry, const struct statx& info) {
 bool CheckListedEntry(const NamedEntry& entry) {
   if (entry.listed.type == 0) return true;
   struct statx info;
-  if (statx(entry.folder->fd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO,
-            &info) != 0)
+  if (statx(entry.folder->fd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, IdentityMask, &info) != 0)
     return false;
   return IsListedEntry(entry, info);
 }

@@ -68,8 +68,13 @@ bool OpenSearchedFolder(const WindowsPath& path, std::shared_ptr<Folder>* folder
 // root. A last component that the folder holds no name for fails with ERROR_FILE_NOT_FOUND.
 bool FindNamedEntry(const char* windowsPath, NamedEntry* entry);
 
-// True when `info` (a look at the entry, or at what opening it gave) is the file the search listed, or when no
-// search described the entry; else false with errno ENOENT: the listed entry is gone.
+// What a look at an entry (with IdentityMask at least) tells of which file it is.
+constexpr unsigned IdentityMask = STATX_TYPE | STATX_INO | STATX_CTIME | STATX_BTIME;
+EntryIdentity IdentityOf(const struct statx& info);
+
+// True when `info` (a look at the entry, or at what opening it gave) is the file the search listed, unchanged since
+// unless it is a folder, or when no search described the entry; else false with errno ENOENT: the listed entry is
+// gone.
 bool IsListedEntry(const NamedEntry& entry, const struct statx& info);
 // True when the entry's name still reaches the file the search listed (see IsListedEntry); false with errno set.
 bool CheckListedEntry(const NamedEntry& entry);

@@ -10,10 +10,14 @@
 
 namespace vq {
 
-// The file an entry was when a search described it.
+// The file an entry was when a search described it. An inode number may be given to a new file as soon as the old
+// one is gone: the times tell them apart, its birth where the file system records it, and for all but a folder
+// (whose contents change as the walk works in it) its last change, which also tells of a file changed since.
 struct EntryIdentity {
   uint64_t device = 0, inode = 0;
-  uint32_t type = 0;  // the S_IFMT bits; 0 while no search described the entry
+  int64_t born = 0;     // birth time in nanoseconds since 1970; 0 where the file system records none
+  int64_t changed = 0;  // last change of the entry's data or attributes, in nanoseconds since 1970
+  uint32_t type = 0;    // the S_IFMT bits; 0 while no search described the entry
 };
 
 // Win32 names are one name whatever their (ASCII) case, and cannot hold some characters nor end with a dot or a
