@@ -1,7 +1,6 @@
 // The whole job in the built program on a virtual display, driven as a person would with the mouse and
 // keyboard and read through the window dump: a purge with ticks, rule and age, checked on disk, in the Trash
 // and in the product key; a purge answered No; a run stopped part-way; the program closed during a run.
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +43,8 @@ class EndToEndTest : public DisplayTest {
     return RunCommand(Vqreg + " query 'HKEY_LOCAL_MACHINE\\Software\\Quorvane\\Velmora\\Q'").output;
   }
 
-  std::string trashList() { return RunCommand("trash-list").output; }
+  // What trash-list shows of this test's files.
+  std::set<std::string> trashed() const { return TrashedPathsUnder(root()); }
 
   // Many small data files in D:\Data\Work, a hundred to a folder: a run over them takes long enough to be
   // stopped or closed part-way.
@@ -129,10 +129,10 @@ TEST_F(EndToEndTest, APurgeTrashesTheOldFilesOfTheTickedFoldersAndUnregistersThe
   for (const Case& c : cases) EXPECT_EQ(exists(onDriveD(c.path)), c.stays) << c.path;
 
   // In the Trash: the four purged files, and one of them restored by trash-cli with its bytes.
-  std::string listed = trashList();
-  for (const char* purged : {"Data/Work/old.dat", "Data/Work/sub/old.dat", "Data/Temp/old.dat", "archive/Work/old.dat"})
-    EXPECT_NE(listed.find(" " + onDriveD(purged) + "\n"), std::string::npos) << purged << " not in\n" << listed;
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 4) << listed;
+  std::set<std::string> purged;
+  for (const char* path : {"Data/Work/old.dat", "Data/Work/sub/old.dat", "Data/Temp/old.dat", "archive/Work/old.dat"})
+    purged.insert(onDriveD(path));
+  EXPECT_EQ(trashed(), purged);
   CommandResult restored = RunCommand("echo 0 | trash-restore '" + onDriveD("Data/Work/old.dat") + "'");
   EXPECT_EQ(restored.status, 0) << restored.output;
   std::ifstream in(onDriveD("Data/Work/old.dat"), std::ios::binary);
@@ -159,7 +159,7 @@ TEST_F(EndToEndTest, AnsweringNoDeletesForGood) {
   EXPECT_EQ(values["exit"], "0");
   EXPECT_FALSE(exists(onDriveD("Data/Work/a.dat")));
   EXPECT_TRUE(exists(onDriveD("Data/Work/keep.txt")));
-  EXPECT_EQ(trashList(), "") << "nothing goes to the Trash";
+  EXPECT_EQ(trashed(), std::set<std::string>{}) << "nothing goes to the Trash";
   EXPECT_EQ(tally().inTrash, 0);
 }
 

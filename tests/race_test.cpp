@@ -12,7 +12,6 @@
 #include <cstring>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "config/request.h"
@@ -107,16 +106,7 @@ class RaceTest : public WalkWithHookTest {
     chown(onDriveD(relative).c_str(), owner, owner);
   }
 
-  // The paths trash-list shows below this test's folder (it shows every volume's Trash, other tests' among them),
-  // each after its deletion date and time.
-  Names TrashedPaths() const {
-    Names paths;
-    std::istringstream lines(RunCommand("trash-list").output);
-    for (std::string line; std::getline(lines, line);)
-      if (line.size() > 20 && line[4] == '-' && line[19] == ' ' && line.compare(20, root().size() + 1, root() + "/") == 0)
-        paths.insert(line.substr(20));
-    return paths;
-  }
+  Names TrashedPaths() const { return TrashedPathsUnder(root()); }
 
   bool walk() { return CleanFolder("D:\\Data\\Work"); }
   Names work() const { return treeOf(onDriveD("Data/Work")); }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -79,4 +80,13 @@ CommandResult RunCommand(const std::string& command) {
   int status = pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::set<std::string> TrashedPathsUnder(const std::string& folder) {
+  std::set<std::string> paths;
+  std::istringstream lines(RunCommand("trash-list").output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 20 && line[4] == '-' && line[19] == ' ' && line.compare(20, folder.size() + 1, folder + "/") == 0)
+      paths.insert(line.substr(20));
+  return paths;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 // Layout under root():
@@ -39,3 +40,7 @@ struct CommandResult {
   std::string output;
 };
 CommandResult RunCommand(const std::string& command);
+
+// The paths trash-list shows below the folder `folder`, each after its deletion date and time: trash-list shows
+// every mounted volume's Trash, other tests' among them.
+std::set<std::string> TrashedPathsUnder(const std::string& folder);
