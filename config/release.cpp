@@ -3,13 +3,7 @@
 #include "config/request.h"
 
 void ReleaseConfiguration() {
-  free(CurrentRequest.entries);
-  CurrentRequest.entries = nullptr;
-  CurrentRequest.entryCount = 0;
-  for (LONG i = 0; i < CurrentRequest.folderNameCount; i++) free(CurrentRequest.folderNames[i]);
-  free(CurrentRequest.folderNames);
-  CurrentRequest.folderNames = nullptr;
-  CurrentRequest.folderNameCount = 0;
+  ReleaseRequestLists(&CurrentRequest);
   free(FileIdentification);
   FileIdentification = nullptr;
   if (InstalledVersions) {

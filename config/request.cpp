@@ -22,3 +22,13 @@ void SetRequestMode(CleanRequest& request, CleanMode mode) {
 void SetRequestUnit(CleanRequest& request, AgeUnit unit) {
   request.options = (request.options & ~OptionUnitMask) | (((DWORD)unit << OptionUnitShift) & OptionUnitMask);
 }
+
+void ReleaseRequestLists(CleanRequest* request) {
+  free(request->entries);
+  request->entries = nullptr;
+  request->entryCount = 0;
+  for (LONG i = 0; i < request->folderNameCount; i++) free(request->folderNames[i]);
+  free(request->folderNames);
+  request->folderNames = nullptr;
+  request->folderNameCount = 0;
+}

@@ -37,6 +37,8 @@ CleanMode RequestMode(const CleanRequest& request);
 AgeUnit RequestUnit(const CleanRequest& request);
 void SetRequestMode(CleanRequest& request, CleanMode mode);
 void SetRequestUnit(CleanRequest& request, AgeUnit unit);
+// Frees the request's entries and folder names, and leaves it with none.
+void ReleaseRequestLists(CleanRequest* request);
 
 // Room in InstalledVersions: one string per edition name, plus the terminator.
 const int InstalledVersionsRoom = 15;

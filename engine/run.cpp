@@ -10,17 +10,6 @@
 
 HANDLE RunThread = nullptr;
 
-// Frees the run's copies of the entries and folder names and leaves the job empty.
-static void ReleaseJob(CleanRequest* job) {
-  free(job->entries);
-  job->entries = nullptr;
-  job->entryCount = 0;
-  for (LONG j = 0; j < job->folderNameCount; j++) free(job->folderNames[j]);
-  free(job->folderNames);
-  job->folderNames = nullptr;
-  job->folderNameCount = 0;
-}
-
 // Waits for the worker of the last run to end and closes its handle. A run whose completion has been
 // reported may still be freeing its copies, so a new snapshot waits for that first. The worker's updates of
 // the bars and buttons can be messages sent to this thread's windows: they are handled during the wait, or
@@ -42,7 +31,7 @@ bool StartRun() {
   SendMessageA(ProgressBar, PBM_SETRANGE, 0, 0);
   RunThread = CreateThread(nullptr, 0, CleaningThread, &RunJob, 0, nullptr);
   if (!RunThread) {
-    ReleaseJob(&RunJob);
+    ReleaseRequestLists(&RunJob);
     return false;
   }
   return true;
@@ -54,7 +43,7 @@ bool SnapshotRequest() {
   RunJob.entries = (PathEntry*)calloc((size_t)entryCount, sizeof(PathEntry));
   RunJob.folderNames = (char**)calloc((size_t)nameCount, sizeof(char*));
   if ((entryCount > 0 && !RunJob.entries) || (nameCount > 0 && !RunJob.folderNames)) {
-    ReleaseJob(&RunJob);
+    ReleaseRequestLists(&RunJob);
     return false;
   }
   for (LONG i = 0; i < entryCount; i++) {
@@ -70,7 +59,7 @@ bool SnapshotRequest() {
     // Counting the copies made so far lets a failure free exactly those.
     RunJob.folderNameCount = j + 1;
     if (!RunJob.folderNames[j]) {
-      ReleaseJob(&RunJob);
+      ReleaseRequestLists(&RunJob);
       return false;
     }
   }
@@ -84,7 +73,7 @@ bool SnapshotRequest() {
 DWORD WINAPI CleaningThread(LPVOID job) {
   ActiveJob = (CleanRequest*)job;
   RunRequest(ActiveJob);
-  ReleaseJob(ActiveJob);
+  ReleaseRequestLists(ActiveJob);
   return 0;
 }
 
