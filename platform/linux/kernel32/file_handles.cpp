@@ -38,8 +38,8 @@ timespec TimeToSet(const FILETIME* time) {
 // A symbolic link is never followed, with or without FILE_FLAG_OPEN_REPARSE_POINT: opening one fails with
 // ERROR_STOPPED_ON_SYMLINK; nor is a mount entered (ERROR_NOT_SAME_DEVICE). What opening an entry that the thread's
 // search listed gives is checked against the listing: another file is closed again and the call fails with
-// ERROR_FILE_NOT_FOUND. Opening cannot act on anything by itself (read-only, no controlling terminal, no wait). Reads never update
-// the access time (O_NOATIME) where the user owns the file; elsewhere the kernel may. Sharing modes,
+// ERROR_FILE_NOT_FOUND. Opening cannot act on anything by itself (read-only, no controlling terminal, no wait).
+// Reads never update the access time (O_NOATIME) where the user owns the file; elsewhere the kernel may. Sharing modes,
 // security and other flags are ignored. A FIFO is opened without waiting for a writer. A folder opens too
 // (telling it apart would cost a system call per file); reading it fails.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD, HANDLE) {
@@ -55,10 +55,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     fd = vq::OpenBeneath(*entry.folder, name, openFlags);
     if (fd < 0 && errno == EPERM) fd = vq::OpenBeneath(*entry.folder, name, openFlags & ~O_NOATIME);  // not the owner
     if (fd < 0) return false;
-    struct statx info;
-    if (entry.listed.type == 0 || (statx(fd, "", AT_EMPTY_PATH, vq::IdentityMask, &info) == 0 &&
-                                   vq::IsListedEntry(entry, info)))
-      return true;
+    if (vq::CheckListedEntry(entry, fd)) return true;
     const int error = errno;
     close(fd);
     errno = error;

@@ -315,11 +315,13 @@ bool IsListedEntry(const NamedEntry& entry, const struct statx& info) {
   return false;
 }
 
-bool CheckListedEntry(const NamedEntry& entry) {
+bool CheckListedEntry(const NamedEntry& entry, int opened) {
   if (entry.listed.type == 0) return true;
   struct statx info;
-  if (statx(entry.folder->fd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, IdentityMask, &info) != 0)
-    return false;
+  const int looked = opened >= 0 ? statx(opened, "", AT_EMPTY_PATH, IdentityMask, &info)
+                                 : statx(entry.folder->fd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                                         IdentityMask, &info);
+  if (looked != 0) return false;
   return IsListedEntry(entry, info);
 }
 

@@ -76,8 +76,9 @@ EntryIdentity IdentityOf(const struct statx& info);
 // unless it is a folder, or when no search described the entry; else false with errno ENOENT: the listed entry is
 // gone.
 bool IsListedEntry(const NamedEntry& entry, const struct statx& info);
-// True when the entry's name still reaches the file the search listed (see IsListedEntry); false with errno set.
-bool CheckListedEntry(const NamedEntry& entry);
+// True when the entry's name still reaches the file the search listed, or, given `opened`, when that descriptor
+// opened through the name is that file (see IsListedEntry); false with errno set.
+bool CheckListedEntry(const NamedEntry& entry, int opened = -1);
 
 // Opens the entry `name` of the folder `parent` with `flags`, never through a link nor onto another mount: fails with
 // errno ELOOP at a link and EXDEV at a mount (openat2 refuses both where the kernel has it; elsewhere O_NOFOLLOW and
