@@ -36,9 +36,9 @@
 #include "automation.h"
 #include "config/configuration.h"
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/run.h"
 #include "resources/resource.h"
-#include "config/handles.h"
 #include "ui/main_window.h"
 #include "view.h"
 

@@ -9,6 +9,8 @@ CleanRequest* ActiveJob = nullptr;
 std::atomic<LONG> StopRequested{0};
 BYTE UseRecycleBin = 0;
 
+bool IsAgeMode(CleanMode mode) { return mode == NotAccessed || mode == NotModified; }
+
 CleanMode RequestMode(const CleanRequest& request) { return (CleanMode)(request.options & OptionModeMask); }
 
 AgeUnit RequestUnit(const CleanRequest& request) {

@@ -16,10 +16,24 @@ const DWORD PathSelected = 0x1;
 enum CleanMode { AllFiles = 0, NotAccessed = 1, NotModified = 2, PreviousVersion = 3 };
 enum AgeUnit { Months = 0, Days = 1 };
 
+// Every rule and every unit: a new one goes here too, and must fit its bits below.
+constexpr CleanMode CleanModes[] = {AllFiles, NotAccessed, NotModified, PreviousVersion};
+constexpr AgeUnit AgeUnits[] = {Months, Days};
+
 // options: mode in bits 0-1, unit in bit 2, other bits zero.
 const DWORD OptionModeMask = 0x3;
 const DWORD OptionUnitShift = 2;
 const DWORD OptionUnitMask = 0x4;
+
+// True when every value is within the mask once shifted: a value outside it would be stored as another one.
+template <class Value, size_t Count>
+constexpr bool FitOptionBits(const Value (&values)[Count], DWORD mask, DWORD shift) {
+  for (Value value : values)
+    if ((((DWORD)value << shift) & ~mask) != 0) return false;
+  return true;
+}
+static_assert(FitOptionBits(CleanModes, OptionModeMask, 0), "a rule does not fit the option bits");
+static_assert(FitOptionBits(AgeUnits, OptionUnitMask, OptionUnitShift), "a unit does not fit the option bits");
 
 // A cleaning request.
 struct CleanRequest {
@@ -33,6 +47,8 @@ struct CleanRequest {
   DWORD options;
 };
 
+// The rules that count back from the reference by an age in months or days.
+bool IsAgeMode(CleanMode mode);
 CleanMode RequestMode(const CleanRequest& request);
 AgeUnit RequestUnit(const CleanRequest& request);
 void SetRequestMode(CleanRequest& request, CleanMode mode);

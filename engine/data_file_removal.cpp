@@ -1,7 +1,7 @@
 // Deleting one data file through the shell, into the Recycle Bin when the user asked for it.
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/walk.h"
-#include "config/handles.h"
 
 bool RemoveDataFile(const char* path) {
   // The shell takes a list of names ended by a second NUL.

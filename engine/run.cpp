@@ -3,9 +3,9 @@
 
 #include "config/configuration.h"
 #include "config/text_copy.h"
+#include "config/window_handles.h"
 #include "engine/join_path.h"
 #include "engine/walk.h"
-#include "config/handles.h"
 #include "ui/option_states.h"
 
 HANDLE RunThread = nullptr;

@@ -2,11 +2,11 @@
 #include "engine/walk.h"
 
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/cutoff.h"
 #include "engine/join_path.h"
 #include "engine/listing.h"
 #include "engine/recognition.h"
-#include "config/handles.h"
 
 // True when the file time is not later than the request's cut-off: a time equal to the cut-off is old
 // enough. A time that cannot be converted (the file's or the cut-off's) never is, so the file stays.

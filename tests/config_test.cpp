@@ -482,6 +482,22 @@ TEST_F(ConfigTest, StartUpAndARunUnderAnotherProcesssWriteSeeTheKeyAsItStands) {
 
 // --- Release ---------------------------------------------------------------------------------------------------
 
+// Every rule with every unit, set in either order, reads back as set and leaves the other bits zero.
+TEST(RequestOptionsTest, EveryRuleAndUnitSurviveBeingStored) {
+  for (CleanMode mode : CleanModes)
+    for (AgeUnit unit : AgeUnits)
+      for (bool modeFirst : {true, false}) {
+        CleanRequest request = {};
+        request.options = OptionModeMask | OptionUnitMask;
+        if (modeFirst) SetRequestMode(request, mode);
+        SetRequestUnit(request, unit);
+        if (!modeFirst) SetRequestMode(request, mode);
+        EXPECT_EQ(RequestMode(request), mode) << "rule " << mode << ", unit " << unit;
+        EXPECT_EQ(RequestUnit(request), unit) << "rule " << mode << ", unit " << unit;
+        EXPECT_EQ(request.options & ~(OptionModeMask | OptionUnitMask), 0u);
+      }
+}
+
 TEST_F(ConfigTest, ReleaseFreesAndMarksAbsent) {
   RegisterFolder("Path #1", "Data", true);
   WriteIdentificationAndFolderNames();

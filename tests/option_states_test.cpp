@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "resources/resource.h"
 #include "support/panel_fixture.h"
-#include "config/handles.h"
 #include "ui/option_states.h"
 
 namespace {

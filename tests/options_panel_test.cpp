@@ -7,10 +7,10 @@
 
 #include "automation.h"
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/run.h"
 #include "resources/resource.h"
 #include "support/panel_fixture.h"
-#include "config/handles.h"
 #include "ui/main_window.h"
 #include "ui/options_panel.h"
 
@@ -226,7 +226,9 @@ TEST_F(OptionsPanelTest, SpinnersAreInertWhileTheirBoxIsGreyed) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(click(IDC_PURGEALL));
     ASSERT_TRUE(click(c.unit));
-    if (c.rule != IDC_PURGEALL) ASSERT_TRUE(click(c.rule));
+    if (c.rule != IDC_PURGEALL) {
+      ASSERT_TRUE(click(c.rule));
+    }
     ASSERT_FALSE(IsWindowEnabled(control(c.box)));
     std::string before = text(c.box);
     for (int i = 0; i < 3; i++) EXPECT_FALSE(vq::ClickUpDown(spinner(c.spin), true));

@@ -1,9 +1,9 @@
 // The built program on a virtual display (Xvfb): its window on the example product key, closed with its Close
 // button; without a product key, the corruption message and exit code 0; without a display, one line and
 // exit code 1. Every wait is bounded and the program is killed when a step fails.
+#include "config/window_handles.h"
 #include "resources/resource.h"
 #include "support/display_fixture.h"
-#include "config/handles.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "automation.h"
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/run.h"
 #include "prefix.h"
 #include "resources/resource.h"
@@ -23,7 +24,6 @@
 #include "support/hive_lock.h"
 #include "support/panel_fixture.h"
 #include "support/status_recorder.h"
-#include "config/handles.h"
 
 // The snapshot test asks for more memory than exists: the sanitizers' allocators then return null, as malloc does.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }

@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/listing.h"
 #include "engine/run.h"
 #include "support/data_file.h"
 #include "support/other_user.h"
 #include "support/sandbox.h"
 #include "support/walk_fixture.h"
-#include "config/handles.h"
 
 namespace fs = std::filesystem;
 

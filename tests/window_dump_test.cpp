@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "automation.h"
+#include "config/window_handles.h"
 #include "resources/resource.h"
 #include "support/panel_fixture.h"
-#include "config/handles.h"
 #include "window_dump.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include "ui/main_window.h"
 
 #include "config/configuration.h"
+#include "config/window_handles.h"
 #include "engine/run.h"
 #include "resources/resource.h"
-#include "config/handles.h"
 #include "ui/options_panel.h"
 
 static char ClassName[50];

@@ -7,8 +7,6 @@ static void CheckControl(HWND panel, int id, WPARAM state) { SendDlgItemMessageA
 
 static void EnableControl(HWND panel, int id, BOOL enable) { EnableWindow(GetDlgItem(panel, id), enable); }
 
-static bool IsAgeMode(CleanMode mode) { return mode == NotAccessed || mode == NotModified; }
-
 // The enable states of the age controls for a rule: the combo box, both "For last" rows with their
 // labels, and the edit box of the chosen unit; all of them disabled for a rule without an age.
 static void EnableAgeControls(HWND panel, CleanMode mode, AgeUnit unit) {

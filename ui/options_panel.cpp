@@ -2,8 +2,8 @@
 #include "ui/options_panel.h"
 
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "resources/resource.h"
-#include "config/handles.h"
 #include "ui/main_window.h"
 #include "ui/option_states.h"
 #include "ui/panel_commands.h"
@@ -23,11 +23,17 @@ void InitOptionsPanel(HWND panel) {
   GetLocalTime(&CurrentRequest.reference);
 }
 
+// Adds an item with the rule it stands for as its data; the box sorts the texts.
+static void AddAgeItem(HWND combo, LPCSTR text, CleanMode mode) {
+  LRESULT item = SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)text);
+  SendMessageA(combo, CB_SETITEMDATA, (WPARAM)item, (LPARAM)mode);
+}
+
 void FillAgeCombo(HWND combo) {
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   // The box is sorted, so "Not accessed" becomes item 0 and "Not modified" item 1.
-  SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Not modified");
-  SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Not accessed");
+  AddAgeItem(combo, "Not modified", NotModified);
+  AddAgeItem(combo, "Not accessed", NotAccessed);
   SendMessageA(combo, CB_SETCURSEL, 0, 0);
 }
 

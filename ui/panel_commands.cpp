@@ -2,15 +2,18 @@
 #include "ui/panel_commands.h"
 
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/run.h"
 #include "resources/resource.h"
-#include "config/handles.h"
 #include "ui/main_window.h"
 #include "ui/option_states.h"
 #include "ui/options_panel.h"
 
+// The rule of the combo box's chosen item, from the item's data; the first item's rule while none is chosen.
 static CleanMode ComboMode(HWND panel) {
-  return SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0) == 0 ? NotAccessed : NotModified;
+  LRESULT item = SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0);
+  LRESULT mode = SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETITEMDATA, item == CB_ERR ? 0 : (WPARAM)item, 0);
+  return (CleanMode)mode;
 }
 
 static void ChooseMode(HWND panel, CleanMode mode) {
@@ -73,7 +76,7 @@ bool ValidateAgeInput(HWND panel) {
   UINT days = GetDlgItemInt(panel, IDC_DAYS, nullptr, FALSE);
   CleanMode mode = RequestMode(CurrentRequest);
   AgeUnit unit = RequestUnit(CurrentRequest);
-  if (mode == NotAccessed || mode == NotModified) {
+  if (IsAgeMode(mode)) {
     if (unit == Months && (months < 1 || months > 12)) {
       MessageBoxA(panel, "The value of months must be between 1 and 12", "Error", MB_OK);
       SetFocus(GetDlgItem(panel, IDC_MONTHS));

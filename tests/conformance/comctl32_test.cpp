@@ -183,6 +183,31 @@ TEST_F(ControlsTest, ComboBoxSortsAndSelects) {
   ExpectCase("unsorted combo: appends", SendMessageA(plain, CB_ADDSTRING, 0, (LPARAM) "a"), (LRESULT)1);
 }
 
+// An item's data stays with its text when a sorted box places a later item before it.
+TEST_F(ControlsTest, ComboBoxItemDataFollowsItsItem) {
+  HWND sorted = control("COMBOBOX", CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 1);
+  const LRESULT modified = SendMessageA(sorted, CB_ADDSTRING, 0, (LPARAM) "Not modified");
+  ExpectCase("item data: set", SendMessageA(sorted, CB_SETITEMDATA, modified, 2) != CB_ERR, true);
+  const LRESULT accessed = SendMessageA(sorted, CB_ADDSTRING, 0, (LPARAM) "Not accessed");
+  ExpectCase("item data: a new item's data", SendMessageA(sorted, CB_GETITEMDATA, accessed, 0), (LRESULT)0);
+  SendMessageA(sorted, CB_SETITEMDATA, accessed, 1);
+  ExpectCase("item data: of the item moved down", SendMessageA(sorted, CB_GETITEMDATA, 1, 0), (LRESULT)2);
+  ExpectCase("item data: of the item added before it", SendMessageA(sorted, CB_GETITEMDATA, 0, 0), (LRESULT)1);
+  const struct {
+    const char* name;
+    UINT message;
+  } outside[] = {{"get", CB_GETITEMDATA}, {"set", CB_SETITEMDATA}};
+  for (const auto& c : outside) {
+    ExpectCase(std::string("item data: ") + c.name + " past the end", SendMessageA(sorted, c.message, 2, 7),
+               (LRESULT)CB_ERR);
+    ExpectCase(std::string("item data: ") + c.name + " before the start", SendMessageA(sorted, c.message, -1, 7),
+               (LRESULT)CB_ERR);
+  }
+  SendMessageA(sorted, CB_RESETCONTENT, 0, 0);
+  SendMessageA(sorted, CB_ADDSTRING, 0, (LPARAM) "again");
+  ExpectCase("item data: emptied and refilled", SendMessageA(sorted, CB_GETITEMDATA, 0, 0), (LRESULT)0);
+}
+
 // Three automatic radio buttons after a button with WS_GROUP, then a label that starts a group of its own and a
 // fourth radio button in it. A click checks the clicked one, unchecks the rest of its group and reports itself.
 TEST_F(ControlsTest, AutomaticRadioGroup) {

@@ -4,11 +4,11 @@
 #include "automation.h"
 #include "config/configuration.h"
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/run.h"
+#include "resources/resource.h"
 #include "support/data_file.h"
 #include "support/hive_fixture.h"
-#include "config/handles.h"
-#include "resources/resource.h"
 #include "ui/main_window.h"
 
 void PanelTest::SetUp() {

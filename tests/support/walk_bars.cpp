@@ -1,7 +1,7 @@
 // The bars the walk drives, for tests: a progress bar and a status bar without a parent; portable.
 #include "support/walk_bars.h"
 
-#include "config/handles.h"
+#include "config/window_handles.h"
 
 bool CreateWalkBars() {
   ProgressBar = CreateWindowExA(0, PROGRESS_CLASSA, "", 0, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "config/window_handles.h"
 #include "support/data_file.h"
 #include "support/walk_bars.h"
-#include "config/handles.h"
 
 namespace fs = std::filesystem;
 

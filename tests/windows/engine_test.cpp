@@ -6,6 +6,7 @@
 
 #include "config/configuration.h"
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/recognition.h"
 #include "engine/run.h"
 #include "engine/walk.h"
@@ -13,7 +14,6 @@
 #include "support/data_stamps.h"
 #include "support/hive_fixture.h"
 #include "support/walk_bars.h"
-#include "config/handles.h"
 
 namespace fs = std::filesystem;
 

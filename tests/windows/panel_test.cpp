@@ -5,11 +5,11 @@
 
 #include "config/configuration.h"
 #include "config/request.h"
+#include "config/window_handles.h"
 #include "engine/run.h"
 #include "resources/resource.h"
 #include "scratch.h"
 #include "support/hive_fixture.h"
-#include "config/handles.h"
 #include "ui/main_window.h"
 
 namespace {

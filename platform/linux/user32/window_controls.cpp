@@ -34,6 +34,7 @@ LRESULT ComboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
   switch (message) {
     case CB_RESETCONTENT:
       combo.items.clear();
+      combo.itemData.clear();
       combo.selection = -1;
       combo.text.clear();
       break;
@@ -44,6 +45,7 @@ LRESULT ComboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
         at = std::upper_bound(combo.items.begin(), combo.items.end(), item,
                               [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
       int added = static_cast<int>(at - combo.items.begin());
+      combo.itemData.insert(combo.itemData.begin() + added, 0);
       combo.items.insert(at, item);
       if (combo.selection >= added) combo.selection++;
       TouchLocked(combo);
@@ -62,6 +64,12 @@ LRESULT ComboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
       if (index < 0 || index >= count || !lParam) return CB_ERR;
       std::memcpy(reinterpret_cast<LPSTR>(lParam), combo.items[index].c_str(), combo.items[index].size() + 1);
       return static_cast<LRESULT>(combo.items[index].size());
+    case CB_GETITEMDATA:
+      return (index < 0 || index >= count) ? CB_ERR : combo.itemData[index];
+    case CB_SETITEMDATA:
+      if (index < 0 || index >= count) return CB_ERR;
+      combo.itemData[index] = lParam;
+      return TRUE;
     case CB_GETLBTEXTLEN:
       return (index < 0 || index >= count) ? CB_ERR : static_cast<LRESULT>(combo.items[index].size());
     case WM_SETTEXT:
@@ -87,7 +95,7 @@ LRESULT AnswerEdit(Window& edit, UINT message, WPARAM wParam, LPARAM lParam, Not
 }
 
 LRESULT AnswerCombo(Window& combo, UINT message, WPARAM wParam, LPARAM lParam, Notifications& notifications) {
-  if ((message >= CB_ADDSTRING && message <= CB_SETCURSEL) || message == WM_SETTEXT)
+  if ((message >= CB_ADDSTRING && message <= CB_SETITEMDATA) || message == WM_SETTEXT)
     return ComboMessage(combo, message, wParam, lParam);
   return AnswerTextMessageLocked(combo, message, wParam, lParam, notifications);
 }

@@ -65,6 +65,7 @@ struct Window {
   int limit = 0x7FFFFFFE;  // edit box: most characters a person may type
 
   std::vector<std::string> items;  // combo box
+  std::vector<LPARAM> itemData;    // combo box: each item's CB_SETITEMDATA value
   int selection = -1;
   int dropHeight = 0;  // combo box: height of the dropped list in pixels
 

@@ -1,5 +1,5 @@
 // The process-wide window handles and instance.
-#include "config/handles.h"
+#include "config/window_handles.h"
 
 HWND MainWindow = nullptr;
 HWND StatusBar = nullptr;
