@@ -176,6 +176,12 @@ TEST_F(NamesTest, NamesNoPathReachesAreMarkedInAnyFolder) {
             (std::multiset<std::string>{"plain.dat", "dot?", "a?b"}));
 }
 
+// Names that differ only in case come together, in byte order, so the one every spelling reaches comes first.
+TEST_F(NamesTest, CaseTwinsComeTogetherInByteOrder) {
+  for (const char* name : {"xa", "y", "XA", "xA", "W", "Xa"}) writeFile(onDriveD("Twins/") + name, name);
+  EXPECT_EQ(listed("D:\\Twins"), (std::vector<std::string>{"W", "XA", "X?", "?A", "?a", "y"}));
+}
+
 // A folder whose name no path reaches is neither searched, nor removed, nor entered; one that all spellings
 // reach is, by each of them.
 TEST_F(NamesTest, FoldersByTheirListedNames) {

@@ -172,28 +172,23 @@ TEST_F(RaceTest, ADataFileRemovedBeforeItsHeaderIsRead) {
       const std::string name = NameOf(setting) + ", " + moment.name;
       const std::string why = startCase(setting, 01777);
       if (!why.empty()) GTEST_SKIP() << why;
-      // A sub-folder made before the files and one after: one of them is handled before A.dat whether the file
-      // system lists names in the order they were made or the other way round (ext4 lists them in the order of
-      // their hashes, which its fixed hash seed keeps the same).
-      ownedFile("Data/Work/Sub1/s.dat", oldData, ChangingUser, longAgo);
+      // A search lists names in Windows' order: the sub-folder 0Sub is handled before A.dat.
+      ownedFile("Data/Work/0Sub/s.dat", oldData, ChangingUser, longAgo);
       ownedFile("Data/Work/A.dat", oldData, ChangingUser, longAgo);
       ownedFile("Data/Work/a.dat", recentData, OwningUser, recent);
-      ownedFile("Data/Work/Sub2/s.dat", oldData, ChangingUser, longAgo);
       const std::string listed = onDriveD("Data/Work/A.dat");
       int changed = -1;
       OnStep = [&] {
         const std::string folder = statusText();
-        const bool now = moment.inSubFolder ? folder.rfind("D:\\Data\\Work\\Sub", 0) == 0 : folder == "D:\\Data\\Work";
+        const bool now = moment.inSubFolder ? folder == "D:\\Data\\Work\\0Sub" : folder == "D:\\Data\\Work";
         if (changed == -1 && now && exists(listed))
           changed = AsUser(ChangingUser, [&] { return ResultOf(unlink(listed.c_str())); });
       };
       EXPECT_TRUE(walk()) << name;
       EXPECT_EQ(changed, 0) << name << ": X removed A.dat before the walk handled it";
-      EXPECT_EQ(work(), Names{"a.dat"}) << name << ": the sub-folders' old files go";
+      EXPECT_EQ(work(), Names{"a.dat"}) << name << ": the sub-folder's old file goes";
       EXPECT_TRUE(readFile(onDriveD("Data/Work/a.dat")) == recentData) << name;
-      EXPECT_EQ(TrashedPaths(), (setting.toTrash ? Names{onDriveD("Data/Work/Sub1/s.dat"), onDriveD("Data/Work/Sub2/s.dat")}
-                                                 : Names{}))
-          << name;
+      EXPECT_EQ(TrashedPaths(), (setting.toTrash ? Names{onDriveD("Data/Work/0Sub/s.dat")} : Names{})) << name;
     }
   }
 }

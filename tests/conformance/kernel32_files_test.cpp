@@ -73,6 +73,17 @@ TEST_F(FilesTest, DotsComeFirstAndEveryEntryOnce) {
   ExpectCase("300 files: distinct names", seen.size(), 300u);
 }
 
+// A search gives a folder's names in Windows' order, whatever order they were made in: compared by their
+// upper-case spelling, so "_" and "[" come after the letters and a shorter name before a longer one it begins.
+TEST_F(FilesTest, NamesComeInWindowsOrder) {
+  for (const char* name : {"b", "Zz", "_x", "[y", "a.b", "ab", "A", "a b", "a-b", "9", "10", "~t"})
+    writeFileAt(std::string("Order\\") + name, "");
+  makeFolderAt("Order\\Mid");
+  ExpectCase("order of names", names(search("order", folderAt("Order") + "\\*.*")),
+             (std::vector<std::string>{".", "..", "10", "9", "A", "a b", "a-b", "a.b", "ab", "b", "Mid", "Zz", "[y",
+                                       "_x", "~t"}));
+}
+
 // The attributes the system tells entries apart by, the same from a search and from GetFileAttributesA. A link
 // is told by its reparse point bit: the walk neither follows nor deletes one.
 TEST_F(FilesTest, AttributesOfEachKindOfEntry) {

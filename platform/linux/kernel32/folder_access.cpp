@@ -41,7 +41,10 @@ bool ReadNames(Descriptor* descriptor, FolderListing* listing) {
   for (;;) {
     const long count = syscall(SYS_getdents64, descriptor->fd, buffer, space.size() * sizeof(uint64_t));
     if (count < 0) return false;
-    if (count == 0) return true;
+    if (count == 0) {
+      listing->Index();
+      return true;
+    }
     for (long offset = 0; offset < count;) {
       const auto* record = reinterpret_cast<const RawDirent*>(buffer + offset);
       listing->Add(record->name, record->type);

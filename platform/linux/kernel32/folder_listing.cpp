@@ -34,6 +34,8 @@ constexpr std::array<bool, 256> RefusedCharacters = [] {
 
 bool IsRefusedCharacter(unsigned char c) { return RefusedCharacters[c]; }
 
+char UpperCharacter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
 
 bool IsWin32Name(std::string_view name) {
@@ -71,36 +73,40 @@ uint32_t* FolderListing::SlotOf(std::string_view name, uint32_t hash) {
   return const_cast<uint32_t*>(static_cast<const FolderListing*>(this)->SlotOf(name, hash));
 }
 
-// Doubles the table and places every reachable entry again.
-void FolderListing::Grow() {
-  std::vector<uint32_t> old(slots_.empty() ? 64 : slots_.size() * 2, 0);
-  old.swap(slots_);
-  for (uint32_t slot : old)
-    if (slot != 0) {
-      const std::string_view name = NameOf(entries_[slot - 1]);
-      *SlotOf(name, FoldedHash(name)) = slot;
-    }
-}
-
 void FolderListing::Add(std::string_view name, unsigned char type) {
   if (name == "." || name == "..") return;
   entries_.push_back(Entry{{}, static_cast<uint32_t>(names_.size()), static_cast<uint16_t>(name.size()), type});
   names_.append(name);
   names_.push_back('\0');
-  if (!IsWin32Name(name)) {
-    everyNameReachable_ = false;
-    return;
+}
+
+void FolderListing::Index() {
+  std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+    const std::string_view x = NameOf(a), y = NameOf(b);
+    for (size_t i = 0; i < x.size() && i < y.size(); i++) {
+      const auto upperX = static_cast<unsigned char>(UpperCharacter(x[i]));
+      const auto upperY = static_cast<unsigned char>(UpperCharacter(y[i]));
+      if (upperX != upperY) return upperX < upperY;
+    }
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  });
+  size_t win32Names = 0;
+  for (const Entry& entry : entries_) win32Names += IsWin32Name(NameOf(entry));
+  everyNameReachable_ = win32Names == entries_.size();
+  if (win32Names == 0) return;
+  size_t size = 64;
+  while (size < win32Names * 2) size *= 2;
+  slots_.assign(size, 0);
+  for (size_t position = 0; position < entries_.size(); position++) {
+    const std::string_view name = NameOf(entries_[position]);
+    if (!IsWin32Name(name)) continue;
+    uint32_t* slot = SlotOf(name, FoldedHash(name));
+    if (*slot == 0) {
+      *slot = static_cast<uint32_t>(position + 1);
+      continue;
+    }
+    everyNameReachable_ = false;  // a case twin: the smallest in byte order, first in this order, stays reachable
   }
-  if ((reachable_ + 1) * 2 > slots_.size()) Grow();
-  uint32_t* slot = SlotOf(name, FoldedHash(name));
-  const auto position = static_cast<uint32_t>(entries_.size());
-  if (*slot == 0) {
-    *slot = position;
-    reachable_++;
-    return;
-  }
-  everyNameReachable_ = false;
-  if (name < NameOf(entries_[*slot - 1])) *slot = position;
 }
 
 size_t FolderListing::Find(std::string_view windowsName) const {

@@ -30,6 +30,10 @@ class FolderListing {
 
   // Takes in one entry's Linux name and directory type (DT_*), in directory order; "." and ".." are left out.
   void Add(std::string_view name, unsigned char type);
+  // Once every entry is in: puts them in the order a search gives them, and makes them findable. That order is
+  // Windows' own: names compared by their upper-case spelling (ASCII letters), then, for names that differ only
+  // in case, byte by byte.
+  void Index();
   // How many entries the reading gave.
   size_t Count() const { return entries_.size(); }
   const char* NameAt(size_t position) const { return names_.data() + entries_[position].offset; }
@@ -57,14 +61,12 @@ class FolderListing {
   // it would go.
   uint32_t* SlotOf(std::string_view name, uint32_t hash);
   const uint32_t* SlotOf(std::string_view name, uint32_t hash) const;
-  void Grow();
 
   std::string names_;
   std::vector<Entry> entries_;
   // An open-addressed table of the reachable entries by hash: each slot 0 (free) or an entry's position + 1. A
   // power of two in size, at most half full.
   std::vector<uint32_t> slots_;
-  size_t reachable_ = 0;
   bool everyNameReachable_ = true;  // no name taken in was left out (a case twin, or one Win32 does not take)
 };
 
