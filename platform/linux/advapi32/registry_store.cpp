@@ -3,6 +3,7 @@
 #include "registry_store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +11,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "file_time.h"
 #include "last_error.h"
 #include "prefix.h"
 #include "registry_path.h"
+#include "registry_seam.h"
 
 namespace vq {
 
@@ -30,17 +34,12 @@ constexpr int HiveSchemaVersion = 1;
 // second at most, after which the write fails like any failed registry write.
 constexpr int WriteWaitMs = 1000;
 
-// When a write last gave up on a busy hive (milliseconds of the steady clock). For one wait's length after
-// that, writes try the hive once and fail at once if it is still busy: a run's remaining writes, and a
-// Close waiting for the run, then wait about a second in all rather than a second each.
-std::atomic<int64_t> WriteGaveUpAt{INT64_MIN / 2};
+// Set when a write gave up on a busy hive, cleared when one gets it: until then, writes try the hive once and
+// fail at once if it is still busy, so that a process waits about a second in all for a writer that does not
+// let go (a run's remaining writes, and a Close waiting for the run), not a second a write.
+std::atomic<bool> WriteGaveUp{false};
 
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-int WriteWait() { return SteadyMs() - WriteGaveUpAt.load() < WriteWaitMs ? 0 : WriteWaitMs; }
+int WriteWait() { return WriteGaveUp ? 0 : WriteWaitMs; }
 
 // Keys form a tree by parent; `fold` is the name as compared (FoldName), so that one index serves lookups
 // ignoring case and the enumeration order. Values keep their creation order in their ids.
@@ -171,6 +170,59 @@ LONG CreateHive(const std::string& folder, const std::string& hive) {
   return error;
 }
 
+// The process's one connection to the hive, kept from its first registry call to its end. Opening the first
+// connection to a hive rebuilds the log's index and closing the last one empties the log, and other processes
+// cannot read meanwhile: kept, that happens once a process, not once a call. It is used by one session at a
+// time, and serves while the hive file is the one it opened, unchanged but through the log (the same file,
+// modification time and size). It is closed before a fork, since SQLite's locks do not pass to a child.
+struct HiveConnection {
+  std::mutex inUse;
+  sqlite3* db = nullptr;
+  std::string file;
+  struct stat opened {};
+};
+
+// Never destroyed: a thread may still end a session while the process exits.
+HiveConnection* KeptConnection = new HiveConnection;
+
+// At exit, unless a session of another thread is using it.
+void CloseAtExit() {
+  if (!KeptConnection->inUse.try_lock()) return;
+  sqlite3_close(KeptConnection->db);
+  KeptConnection->db = nullptr;
+  KeptConnection->inUse.unlock();
+}
+
+// Before a fork, once no session uses the connection: closed; the parent opens it again at its next call.
+void CloseBeforeFork() {
+  KeptConnection->inUse.lock();
+  sqlite3_close(KeptConnection->db);
+  KeptConnection->db = nullptr;
+}
+
+void ReleaseAfterFork() { KeptConnection->inUse.unlock(); }
+
+HiveConnection& Connection() {
+  static const bool prepared = [] {
+    atexit(CloseAtExit);
+    pthread_atfork(CloseBeforeFork, ReleaseAfterFork, ReleaseAfterFork);
+    return true;
+  }();
+  (void)prepared;
+  return *KeptConnection;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Closes the kept connection (its inUse held).
+void DropConnection(HiveConnection& connection) {
+  sqlite3_close(connection.db);
+  connection.db = nullptr;
+}
+
 LONG CheckHiveFile(const std::string& hive) {
   struct stat status;
   if (stat(hive.c_str(), &status) != 0)
@@ -188,9 +240,14 @@ LONG CheckHiveWritable() {
   return writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+void CloseHiveConnection() {
+  HiveConnection& connection = Connection();
+  std::lock_guard<std::mutex> hold(connection.inUse);
+  if (connection.db) DropConnection(connection);
+}
+
 HiveSession::~HiveSession() {
   if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(db_);
 }
 
 LONG HiveSession::fail(int sqliteResult) { return ErrorFromSqlite(sqliteResult, db_); }
@@ -210,27 +267,54 @@ LONG HiveSession::open(HiveAccess access) {
     if (LONG error = CreateHive(folder, hive)) return error;
   }
   if (LONG error = access == HiveAccess::Read ? CheckHiveFile(hive) : CheckHiveWritable()) return error;
-  // Read-write even for reading, so that a killed writer's leftovers are cleaned up; SQLite falls back to
-  // read-only where the user may not write.
-  int result = sqlite3_open_v2(hive.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-  if (result != SQLITE_OK) return fail(result);
-  // The log stays beside the hive, emptied when the last connection closes, so that it never carries pages
-  // into a file that has since been put in the hive's place.
-  int persist = 1;
-  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  sqlite3_exec(db_, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
-  // A reader is kept waiting only while SQLite rebuilds the log's index after a killed writer, or while an
-  // older hive takes its log: briefly.
+  HiveConnection& connection = Connection();
+  hold_ = std::unique_lock<std::mutex>(connection.inUse);
+  struct stat now;
+  if (stat(hive.c_str(), &now) != 0) return ErrorFromErrno(errno);
+  if (connection.db && (connection.file != hive || !SameFile(connection.opened, now))) DropConnection(connection);
+  if (!connection.db) {
+    // Read-write even for reading, so that a killed writer's leftovers are cleaned up; SQLite falls back to
+    // read-only where the user may not write.
+    int result = sqlite3_open_v2(hive.c_str(), &connection.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (result != SQLITE_OK) {
+      LONG error = ErrorFromSqlite(result, connection.db);
+      DropConnection(connection);
+      return error;
+    }
+    connection.file = hive;
+    connection.opened = now;
+    // The log stays beside the hive, emptied when the last connection closes, so that it never carries pages
+    // into a file that has since been put in the hive's place.
+    int persist = 1;
+    sqlite3_file_control(connection.db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_exec(connection.db, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
+  }
+  db_ = connection.db;
+  LONG error = begin(access);
+  // A hive that could not be used is opened afresh by the next call.
+  if (error != ERROR_SUCCESS) {
+    if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    DropConnection(connection);
+    db_ = nullptr;
+  }
+  return error;
+}
+
+LONG HiveSession::begin(HiveAccess access) {
+  // A reader is kept waiting only while another process opens the hive's first connection or closes its last
+  // one, or while an older hive takes its log: briefly.
   sqlite3_busy_timeout(db_, access == HiveAccess::Read ? WriteWaitMs : WriteWait());
   // The marks are checked before anything is written, the log mode included.
   if (LONG error = checkMarks()) return error;
+  int result;
   if (access == HiveAccess::Read) {
     result = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
   } else {
     // A hive made before the log was kept changes over at a write that finds no other process using it.
     sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     result = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if ((result & 0xff) == SQLITE_BUSY) WriteGaveUpAt = SteadyMs();
+    WriteGaveUp = (result & 0xff) == SQLITE_BUSY;
   }
   if (result != SQLITE_OK) return fail(result);
   inTransaction_ = true;
@@ -248,6 +332,10 @@ LONG HiveSession::commit() {
   int result = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   if (result != SQLITE_OK) return fail(result);
   inTransaction_ = false;
+  // The pages just written are copied into the hive file at once, as far as no reader still uses older ones:
+  // readers then need nothing of the log, and a connection closed later has nothing left to copy. Passive:
+  // it waits for no one.
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return ERROR_SUCCESS;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,8 @@ enum class HiveAccess {
 // journal beside it); otherwise ERROR_FILE_NOT_FOUND or ERROR_ACCESS_DENIED.
 LONG CheckHiveWritable();
 
-// One connection to the hive file with one transaction open on it. Nothing is kept unless commit()
-// succeeds: the destructor rolls back. Every call answers a Win32 error number. Reading never waits for
+// One transaction on the process's connection to the hive file, which no other session uses meanwhile.
+// Nothing is kept unless commit() succeeds: the destructor rolls back. Every call answers a Win32 error number. Reading never waits for
 // another process's write; opening for writing waits about a second at most for another writer and then
 // fails with ERROR_BUSY. The file must carry the
 // hive's marks (SQLite application id and schema version); a foreign SQLite file or any other file is
@@ -92,10 +93,12 @@ class HiveSession {
   LONG deleteValue(int64_t key, std::string_view name);
 
  private:
+  LONG begin(HiveAccess access);
   LONG fail(int sqliteResult);
   LONG checkMarks();
   LONG touch(int64_t key);
 
+  std::unique_lock<std::mutex> hold_;  // the connection, while this session uses it
   sqlite3* db_ = nullptr;
   bool inTransaction_ = false;
 };
