@@ -6,6 +6,10 @@
 //   vqbench-hive kills N     N runs unregistering three empty folders, each killed after a random delay: how
 //                            many left a count other than the number of path values, before and after the
 //                            next start, and whether every next start loaded
+//   vqbench-hive values N    start-up and a run with N path values in the key: the first 78 (or all N, when
+//                            fewer) name empty folders, which the run unregisters; the others name a folder
+//                            that holds a file. How long the start-up and the run took, and the run's time for
+//                            each unregistration
 //   vqbench-hive locked      start-up, and a run unregistering three empty folders (started before), while
 //                            another process holds an exclusive write transaction on the hive: whether
 //                            start-up loaded, how long it and the run took, and how many path values the run
@@ -19,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +182,30 @@ int Kills(int runs) {
   return 0;
 }
 
+int Values(int values) {
+  const int empty = std::min(values, 78);
+  WriteKey(empty, false);
+  fs::create_directories(Drive + "/Keep");
+  std::ofstream(Drive + "/Keep/kept.txt") << "kept";
+  HKEY key = OpenKey();
+  for (int i = empty + 1; i <= values; i++) SetText(key, "Path #" + std::to_string(i), "D:\\Keep");
+  DWORD count = (DWORD)values;
+  RegSetValueExA(key, "Path List Size", 0, REG_DWORD, (const BYTE*)&count, sizeof count);
+  RegCloseKey(key);
+  auto began = std::chrono::steady_clock::now();
+  if (!Start()) return 1;
+  double startSeconds = SecondsSince(began);
+  began = std::chrono::steady_clock::now();
+  Run();
+  double runSeconds = SecondsSince(began);
+  long left, held;
+  CountAndValues(&held, &left);
+  printf("path_values=%d unregistered=%ld start_seconds=%.3f run_seconds=%.3f seconds_per_unregistration=%.4f "
+         "count=%ld\n",
+         values, values - left, startSeconds, runSeconds, runSeconds / std::max(1L, values - left), held);
+  return 0;
+}
+
 int Locked() {
   WriteKey(3, false);
   double startSeconds, runSeconds;
@@ -209,7 +238,7 @@ int Locked() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: vqbench-hive pairs N | kills N | locked\n");
+    fprintf(stderr, "usage: vqbench-hive pairs N | kills N | values N | locked\n");
     return 2;
   }
   std::string root = fs::temp_directory_path().string() + "/vqbench-hive-XXXXXX";
@@ -221,7 +250,10 @@ int main(int argc, char** argv) {
   setenv("VQ_PREFIX", (root + "/prefix").c_str(), 1);
   std::string mode = argv[1];
   int number = argc > 2 ? atoi(argv[2]) : 20;
-  int status = mode == "pairs" ? Pairs(number) : mode == "kills" ? Kills(number) : mode == "locked" ? Locked() : 2;
+  int status = mode == "pairs" ? Pairs(number) : mode == "kills"    ? Kills(number)
+                                                   : mode == "values" ? Values(number)
+                                                   : mode == "locked" ? Locked()
+                                                                      : 2;
   fs::remove_all(root);
   return status;
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "engine/walk.h"
 #include "prefix.h"
 #include "registry_seam.h"
+#include "registry_store.h"
 #include "support/hive_fixture.h"
+#include "support/hive_freeze.h"
 #include "support/hive_lock.h"
 #include "support/sandbox.h"
 
@@ -478,6 +481,82 @@ TEST_F(ConfigTest, StartUpAndARunUnderAnotherProcesssWriteSeeTheKeyAsItStands) {
   EXPECT_EQ(LoadedPaths(), (Strings{"D:\\A", "D:\\B"}));
   EXPECT_TRUE(RemovePathValue("D:\\A")) << "the next run";
   EXPECT_EQ(PathListSize(), 1u);
+}
+
+// Reads "File Identification" from the product key; empty when it cannot be read.
+std::string ReadIdentification() {
+  HKEY key = nullptr;
+  char text[64] = "";
+  DWORD size = sizeof text;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, TestProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+  if (RegQueryValueExA(key, "File Identification", nullptr, nullptr, (LPBYTE)text, &size) != ERROR_SUCCESS) text[0] = 0;
+  RegCloseKey(key);
+  return text;
+}
+
+// Another process stopped (by Ctrl+Z, a debugger, the cgroup freezer) at each moment of its use of the hive, the
+// only process using it: the product key still reads at once as the last committed write left it, and vqclean
+// starts. A reader that had to wait for the stopped process would give up after its bounded wait and fail.
+TEST_F(ConfigTest, AProcessStoppedWhileUsingTheHiveKeepsNoOneFromReadingIt) {
+  RegisterFolder("Path #1", "A", true);
+  SetHiveNumber(TestProductKey, "Path List Size", 1);
+  WriteIdentificationAndFolderNames();
+  AddEdition("UKOVAPro", 1, "7.2.0");
+  const struct {
+    const char* name;
+    bool stops;  // whether the process reaches the moment and stops there
+    std::function<void()> use;
+  } moments[] = {
+      {"opening the hive's first connection, which rebuilds the log's index", true,
+       [] {
+         StopAtHiveMoment(HiveMoment::RebuildingLogIndex);
+         ReadIdentification();
+       }},
+      {"inside a read", true,
+       [] {
+         vq::HiveSession session;
+         int64_t key;
+         if (session.open(vq::HiveAccess::Read) == ERROR_SUCCESS) session.findPath(vq::HiveRootKey, {"Software"}, &key);
+         raise(SIGSTOP);
+       }},
+      {"inside a write transaction", true,
+       [] {
+         vq::HiveSession session;
+         int64_t key;
+         if (session.open(vq::HiveAccess::Write) == ERROR_SUCCESS &&
+             session.findPath(vq::HiveRootKey, {"Software", "Quorvane", "Velmora", "Q"}, &key) == ERROR_SUCCESS)
+           session.setValue(key, "File Identification", REG_SZ, std::string("CHANGED", 8));
+         raise(SIGSTOP);
+       }},
+      {"closing the hive's last connection", false,
+       [] {
+         // SQLite's own close of the last connection would empty the log with every other connection shut out;
+         // the hive's connections close without it.
+         StopAtHiveMoment(HiveMoment::ClosingLastConnection);
+         ReadIdentification();
+         vq::CloseHiveConnection();
+       }},
+  };
+  for (const auto& moment : moments) {
+    vq::CloseHiveConnection();  // the child's connection is the only one
+    pid_t child = fork();
+    if (child == 0) {
+      moment.use();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    EXPECT_EQ(WIFSTOPPED(status), moment.stops) << moment.name;
+    EXPECT_EQ(ReadIdentification(), "VELMORA-Q DATA") << moment.name;
+    EXPECT_EQ(CheckInstallation(), InstallationOk) << moment.name;
+    EXPECT_TRUE(LoadConfiguration()) << moment.name;
+    ReleaseConfiguration();
+    CurrentRequest = {};
+    if (WIFSTOPPED(status)) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+  }
 }
 
 // --- Release ---------------------------------------------------------------------------------------------------

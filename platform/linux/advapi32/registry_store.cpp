@@ -171,10 +171,12 @@ LONG CreateHive(const std::string& folder, const std::string& hive) {
 }
 
 // The process's one connection to the hive, kept from its first registry call to its end. Opening the first
-// connection to a hive rebuilds the log's index and closing the last one empties the log, and other processes
-// cannot read meanwhile: kept, that happens once a process, not once a call. It is used by one session at a
-// time, and serves while the hive file is the one it opened, unchanged but through the log (the same file,
-// modification time and size). It is closed before a fork, since SQLite's locks do not pass to a child.
+// connection to a hive rebuilds the log's index, and SQLite's own closing of the last one empties the log under
+// an exclusive lock; other processes cannot read meanwhile. Kept, the first happens once a process, and the
+// second never: the log is emptied after each write and before closing, by checkpoints that wait for no one.
+// The connection is used by one session at a time, and serves while the hive file is the one it opened,
+// unchanged but by its own writes (the same file, change time and size). It is closed before a fork, since
+// SQLite's locks do not pass to a child.
 struct HiveConnection {
   std::mutex inUse;
   sqlite3* db = nullptr;
@@ -185,19 +187,46 @@ struct HiveConnection {
 // Never destroyed: a thread may still end a session while the process exits.
 HiveConnection* KeptConnection = new HiveConnection;
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// True while the connection's file is the one it opened, as it left it.
+bool StillOpened(const HiveConnection& connection) {
+  struct stat now;
+  return stat(connection.file.c_str(), &now) == 0 && SameFile(now, connection.opened);
+}
+
+// Copies the log into the hive file and empties it, unless a reader still uses it; waits for no one. Readers
+// never wait for it: once the log is copied they read the hive file alone.
+void EmptyLog(sqlite3* db) {
+  sqlite3_busy_timeout(db, 0);
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+// Closes the kept connection (its inUse held). With `emptyLog`, the log is emptied first where the file is
+// still the one opened: the log of a file put in its place since belongs to the file that was there, and
+// nothing is ever copied into a file that turned out not to be a sound hive.
+void CloseConnection(HiveConnection& connection, bool emptyLog = true) {
+  if (!connection.db) return;
+  if (emptyLog && StillOpened(connection)) EmptyLog(connection.db);
+  sqlite3_db_config(connection.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_close(connection.db);
+  connection.db = nullptr;
+}
+
 // At exit, unless a session of another thread is using it.
 void CloseAtExit() {
   if (!KeptConnection->inUse.try_lock()) return;
-  sqlite3_close(KeptConnection->db);
-  KeptConnection->db = nullptr;
+  CloseConnection(*KeptConnection);
   KeptConnection->inUse.unlock();
 }
 
 // Before a fork, once no session uses the connection: closed; the parent opens it again at its next call.
 void CloseBeforeFork() {
   KeptConnection->inUse.lock();
-  sqlite3_close(KeptConnection->db);
-  KeptConnection->db = nullptr;
+  CloseConnection(*KeptConnection);
 }
 
 void ReleaseAfterFork() { KeptConnection->inUse.unlock(); }
@@ -212,15 +241,36 @@ HiveConnection& Connection() {
   return *KeptConnection;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-// Closes the kept connection (its inUse held).
-void DropConnection(HiveConnection& connection) {
-  sqlite3_close(connection.db);
-  connection.db = nullptr;
+// The hive file's bytes as a connection of their own, read-only: what a reader uses while another process,
+// stopped perhaps, rebuilds the log's index. No process can write meanwhile, and with the log empty the file
+// holds every committed write. Null unless the log is empty and the file stayed as it was while it was read.
+sqlite3* SnapshotOfHive(const std::string& hive) {
+  struct stat log, before, after;
+  const std::string logFile = hive + "-wal";
+  auto logEmpty = [&] { return stat(logFile.c_str(), &log) != 0 ? errno == ENOENT : log.st_size == 0; };
+  if (!logEmpty()) return nullptr;
+  const int fd = open(hive.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  unsigned char* bytes = nullptr;
+  ssize_t size = -1;
+  if (fstat(fd, &before) == 0 && before.st_size > 100 &&
+      (bytes = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(before.st_size)))))
+    size = pread(fd, bytes, static_cast<size_t>(before.st_size), 0);
+  const bool whole = size == before.st_size && fstat(fd, &after) == 0 && SameFile(before, after) &&
+                     after.st_mtim.tv_nsec == before.st_mtim.tv_nsec && logEmpty();
+  close(fd);
+  sqlite3* db = nullptr;
+  if (whole && sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    // The file's header names the log as its journal; a copy in memory has none.
+    bytes[18] = bytes[19] = 1;
+    const int flags = SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY;
+    if (sqlite3_deserialize(db, "main", bytes, size, size, flags) == SQLITE_OK) return db;
+    sqlite3_close(db);
+    return nullptr;  // the bytes went with the failed call
+  }
+  sqlite3_close(db);
+  sqlite3_free(bytes);
+  return nullptr;
 }
 
 LONG CheckHiveFile(const std::string& hive) {
@@ -243,11 +293,12 @@ LONG CheckHiveWritable() {
 void CloseHiveConnection() {
   HiveConnection& connection = Connection();
   std::lock_guard<std::mutex> hold(connection.inUse);
-  if (connection.db) DropConnection(connection);
+  CloseConnection(connection);
 }
 
 HiveSession::~HiveSession() {
   if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (snapshot_) sqlite3_close(db_);
 }
 
 LONG HiveSession::fail(int sqliteResult) { return ErrorFromSqlite(sqliteResult, db_); }
@@ -271,40 +322,43 @@ LONG HiveSession::open(HiveAccess access) {
   hold_ = std::unique_lock<std::mutex>(connection.inUse);
   struct stat now;
   if (stat(hive.c_str(), &now) != 0) return ErrorFromErrno(errno);
-  if (connection.db && (connection.file != hive || !SameFile(connection.opened, now))) DropConnection(connection);
+  if (connection.db && (connection.file != hive || !SameFile(connection.opened, now))) CloseConnection(connection);
   if (!connection.db) {
+    connection.file = hive;
+    connection.opened = now;
     // Read-write even for reading, so that a killed writer's leftovers are cleaned up; SQLite falls back to
     // read-only where the user may not write.
     int result = sqlite3_open_v2(hive.c_str(), &connection.db, SQLITE_OPEN_READWRITE, nullptr);
     if (result != SQLITE_OK) {
       LONG error = ErrorFromSqlite(result, connection.db);
-      DropConnection(connection);
+      CloseConnection(connection, false);
       return error;
     }
-    connection.file = hive;
-    connection.opened = now;
-    // The log stays beside the hive, emptied when the last connection closes, so that it never carries pages
-    // into a file that has since been put in the hive's place.
-    int persist = 1;
-    sqlite3_file_control(connection.db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    sqlite3_exec(connection.db, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
   }
   db_ = connection.db;
-  LONG error = begin(access);
+  LONG error = begin(access, access == HiveAccess::Read ? 0 : WriteWait());
+  if (error == ERROR_BUSY && access == HiveAccess::Read) {
+    // Readers are shut out only while a process rebuilds the log's index, which one stopped there never ends:
+    // a copy of the hive file serves when the log holds nothing, else the reader waits a while.
+    if (sqlite3* snapshot = SnapshotOfHive(hive)) {
+      db_ = snapshot;
+      snapshot_ = true;
+      return begin(access, 0);
+    }
+    error = begin(access, WriteWaitMs);
+  }
   // A hive that could not be used is opened afresh by the next call.
   if (error != ERROR_SUCCESS) {
     if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction_ = false;
-    DropConnection(connection);
+    CloseConnection(connection, false);
     db_ = nullptr;
   }
   return error;
 }
 
-LONG HiveSession::begin(HiveAccess access) {
-  // A reader is kept waiting only while another process opens the hive's first connection or closes its last
-  // one, or while an older hive takes its log: briefly.
-  sqlite3_busy_timeout(db_, access == HiveAccess::Read ? WriteWaitMs : WriteWait());
+LONG HiveSession::begin(HiveAccess access, int waitMs) {
+  sqlite3_busy_timeout(db_, waitMs);
   // The marks are checked before anything is written, the log mode included.
   if (LONG error = checkMarks()) return error;
   int result;
@@ -332,10 +386,10 @@ LONG HiveSession::commit() {
   int result = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   if (result != SQLITE_OK) return fail(result);
   inTransaction_ = false;
-  // The pages just written are copied into the hive file at once, as far as no reader still uses older ones:
-  // readers then need nothing of the log, and a connection closed later has nothing left to copy. Passive:
-  // it waits for no one.
-  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  // What was written goes into the hive file at once; the connection stays with the file so changed.
+  EmptyLog(db_);
+  HiveConnection& connection = Connection();
+  stat(connection.file.c_str(), &connection.opened);
   return ERROR_SUCCESS;
 }
 

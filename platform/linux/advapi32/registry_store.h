@@ -50,11 +50,11 @@ enum class HiveAccess {
 LONG CheckHiveWritable();
 
 // One transaction on the process's connection to the hive file, which no other session uses meanwhile.
-// Nothing is kept unless commit() succeeds: the destructor rolls back. Every call answers a Win32 error number. Reading never waits for
-// another process's write; opening for writing waits about a second at most for another writer and then
-// fails with ERROR_BUSY. The file must carry the
-// hive's marks (SQLite application id and schema version); a foreign SQLite file or any other file is
-// ERROR_BADDB, a damaged one ERROR_REGISTRY_CORRUPT, and neither is ever written to.
+// Nothing is kept unless commit() succeeds: the destructor rolls back. Every call answers a Win32 error number.
+// Reading never waits for another process; opening for writing waits about a second at most for another writer
+// and then fails with ERROR_BUSY. The file must carry the hive's marks (SQLite application id and schema
+// version); a foreign SQLite file or any other file is ERROR_BADDB, a damaged one ERROR_REGISTRY_CORRUPT, and
+// neither is ever written to.
 class HiveSession {
  public:
   HiveSession() = default;
@@ -93,13 +93,15 @@ class HiveSession {
   LONG deleteValue(int64_t key, std::string_view name);
 
  private:
-  LONG begin(HiveAccess access);
+  // Begins the transaction, waiting at most `waitMs` for a lock another process holds.
+  LONG begin(HiveAccess access, int waitMs);
   LONG fail(int sqliteResult);
   LONG checkMarks();
   LONG touch(int64_t key);
 
   std::unique_lock<std::mutex> hold_;  // the connection, while this session uses it
   sqlite3* db_ = nullptr;
+  bool snapshot_ = false;  // db_ is a copy of the hive file of this session's own
   bool inTransaction_ = false;
 };
 
