@@ -534,11 +534,9 @@ TEST_F(ConfigTest, AProcessStoppedWhileUsingTheHiveKeepsNoOneFromReadingIt) {
          // the hive's connections close without it.
          StopAtHiveMoment(HiveMoment::ClosingLastConnection);
          ReadIdentification();
-         vq::CloseHiveConnection();
        }},
   };
   for (const auto& moment : moments) {
-    vq::CloseHiveConnection();  // the child's connection is the only one
     pid_t child = fork();
     if (child == 0) {
       moment.use();

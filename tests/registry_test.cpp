@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "registry_seam.h"
 #include "support/hive_fixture.h"
 #include "support/hive_lock.h"
 #include "support/sandbox.h"
@@ -150,8 +149,6 @@ TEST_F(RegistryTest, AHiveWithoutALogTakesOneAtItsFirstWrite) {
     sqlite3_close(db);
     return mode;
   };
-  // Only a hive that no process uses can leave its log.
-  vq::CloseHiveConnection();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(hive().c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);

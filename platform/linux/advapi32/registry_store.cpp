@@ -3,7 +3,6 @@
 #include "registry_store.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,15 +10,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
-#include <mutex>
 
 #include "file_time.h"
 #include "last_error.h"
 #include "prefix.h"
 #include "registry_path.h"
-#include "registry_seam.h"
 
 namespace vq {
 
@@ -170,75 +166,25 @@ LONG CreateHive(const std::string& folder, const std::string& hive) {
   return error;
 }
 
-// The process's one connection to the hive, kept from its first registry call to its end. Opening the first
-// connection to a hive rebuilds the log's index, and SQLite's own closing of the last one empties the log under
-// an exclusive lock; other processes cannot read meanwhile. Kept, the first happens once a process, and the
-// second never: the log is emptied after each write and before closing, by checkpoints that wait for no one.
-// The connection is used by one session at a time, and serves while the hive file is the one it opened,
-// unchanged but by its own writes (the same file, change time and size). It is closed before a fork, since
-// SQLite's locks do not pass to a child.
-struct HiveConnection {
-  std::mutex inUse;
-  sqlite3* db = nullptr;
-  std::string file;
-  struct stat opened {};
-};
-
-// Never destroyed: a thread may still end a session while the process exits.
-HiveConnection* KeptConnection = new HiveConnection;
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// True while the connection's file is the one it opened, as it left it.
-bool StillOpened(const HiveConnection& connection) {
-  struct stat now;
-  return stat(connection.file.c_str(), &now) == 0 && SameFile(now, connection.opened);
-}
-
 // Copies the log into the hive file and empties it, unless a reader still uses it; waits for no one. Readers
-// never wait for it: once the log is copied they read the hive file alone.
+// never wait for it: once the log is copied they read the hive file alone. The log is then empty whenever no
+// write is under way, and a file put in the hive's place later gets nothing of it.
 void EmptyLog(sqlite3* db) {
   sqlite3_busy_timeout(db, 0);
   sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
-// Closes the kept connection (its inUse held). With `emptyLog`, the log is emptied first where the file is
-// still the one opened: the log of a file put in its place since belongs to the file that was there, and
-// nothing is ever copied into a file that turned out not to be a sound hive.
-void CloseConnection(HiveConnection& connection, bool emptyLog = true) {
-  if (!connection.db) return;
-  if (emptyLog && StillOpened(connection)) EmptyLog(connection.db);
-  sqlite3_db_config(connection.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  sqlite3_close(connection.db);
-  connection.db = nullptr;
-}
-
-// At exit, unless a session of another thread is using it.
-void CloseAtExit() {
-  if (!KeptConnection->inUse.try_lock()) return;
-  CloseConnection(*KeptConnection);
-  KeptConnection->inUse.unlock();
-}
-
-// Before a fork, once no session uses the connection: closed; the parent opens it again at its next call.
-void CloseBeforeFork() {
-  KeptConnection->inUse.lock();
-  CloseConnection(*KeptConnection);
-}
-
-void ReleaseAfterFork() { KeptConnection->inUse.unlock(); }
-
-HiveConnection& Connection() {
-  static const bool prepared = [] {
-    atexit(CloseAtExit);
-    pthread_atfork(CloseBeforeFork, ReleaseAfterFork, ReleaseAfterFork);
-    return true;
-  }();
-  (void)prepared;
-  return *KeptConnection;
+// Closes a connection without SQLite's own emptying of the log, which the last connection to close would do
+// with every other connection shut out, waiting for it.
+void CloseHive(sqlite3* db) {
+  if (!db) return;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_close(db);
 }
 
 // The hive file's bytes as a connection of their own, read-only: what a reader uses while another process,
@@ -290,15 +236,9 @@ LONG CheckHiveWritable() {
   return writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-void CloseHiveConnection() {
-  HiveConnection& connection = Connection();
-  std::lock_guard<std::mutex> hold(connection.inUse);
-  CloseConnection(connection);
-}
-
 HiveSession::~HiveSession() {
-  if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  if (snapshot_) sqlite3_close(db_);
+  if (inTransaction_) execute("ROLLBACK");
+  CloseHive(db_);
 }
 
 LONG HiveSession::fail(int sqliteResult) { return ErrorFromSqlite(sqliteResult, db_); }
@@ -318,78 +258,64 @@ LONG HiveSession::open(HiveAccess access) {
     if (LONG error = CreateHive(folder, hive)) return error;
   }
   if (LONG error = access == HiveAccess::Read ? CheckHiveFile(hive) : CheckHiveWritable()) return error;
-  HiveConnection& connection = Connection();
-  hold_ = std::unique_lock<std::mutex>(connection.inUse);
-  struct stat now;
-  if (stat(hive.c_str(), &now) != 0) return ErrorFromErrno(errno);
-  if (connection.db && (connection.file != hive || !SameFile(connection.opened, now))) CloseConnection(connection);
-  if (!connection.db) {
-    connection.file = hive;
-    connection.opened = now;
-    // Read-write even for reading, so that a killed writer's leftovers are cleaned up; SQLite falls back to
-    // read-only where the user may not write.
-    int result = sqlite3_open_v2(hive.c_str(), &connection.db, SQLITE_OPEN_READWRITE, nullptr);
-    if (result != SQLITE_OK) {
-      LONG error = ErrorFromSqlite(result, connection.db);
-      CloseConnection(connection, false);
-      return error;
-    }
-  }
-  db_ = connection.db;
+  // Read-write even for reading, so that a killed writer's leftovers are cleaned up; SQLite falls back to
+  // read-only where the user may not write.
+  int result = sqlite3_open_v2(hive.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (result != SQLITE_OK) return fail(result);
   LONG error = begin(access, access == HiveAccess::Read ? 0 : WriteWait());
   if (error == ERROR_BUSY && access == HiveAccess::Read) {
-    // Readers are shut out only while a process rebuilds the log's index, which one stopped there never ends:
-    // a copy of the hive file serves when the log holds nothing, else the reader waits a while.
+    // Readers are shut out only while a process opening the hive's first connection rebuilds the log's index,
+    // which one stopped there never ends: a copy of the hive file serves when the log holds nothing, else the
+    // reader waits a while.
     if (sqlite3* snapshot = SnapshotOfHive(hive)) {
+      CloseHive(db_);
       db_ = snapshot;
-      snapshot_ = true;
       return begin(access, 0);
     }
     error = begin(access, WriteWaitMs);
-  }
-  // A hive that could not be used is opened afresh by the next call.
-  if (error != ERROR_SUCCESS) {
-    if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    inTransaction_ = false;
-    CloseConnection(connection, false);
-    db_ = nullptr;
   }
   return error;
 }
 
 LONG HiveSession::begin(HiveAccess access, int waitMs) {
   sqlite3_busy_timeout(db_, waitMs);
-  // The marks are checked before anything is written, the log mode included.
-  if (LONG error = checkMarks()) return error;
-  int result;
+  LONG error = ERROR_SUCCESS;
   if (access == HiveAccess::Read) {
-    result = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-  } else {
-    // A hive made before the log was kept changes over at a write that finds no other process using it.
-    sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-    result = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    // One read transaction for the marks and what the call reads.
+    int result = execute("BEGIN");
+    if (result != SQLITE_OK) return fail(result);
+    inTransaction_ = true;
+    error = checkMarks();
+  } else if ((error = checkMarks()) == ERROR_SUCCESS) {
+    // The marks are checked before anything is written, the log mode included. A hive made before the log was
+    // kept changes over at a write that finds no other process using it.
+    execute("PRAGMA journal_mode = WAL");
+    int result = execute("BEGIN IMMEDIATE");
     WriteGaveUp = (result & 0xff) == SQLITE_BUSY;
-  }
-  if (result != SQLITE_OK) return fail(result);
-  inTransaction_ = true;
-  if (access != HiveAccess::Read) {
+    if (result != SQLITE_OK) return fail(result);
+    inTransaction_ = true;
     // Writing into a damaged file could spread the damage: check it first (cheap for a hive's size).
     Statement check(db_, "PRAGMA quick_check");
     result = check.step();
-    if (result != SQLITE_ROW) return fail(result);
-    if (check.bytes(0) != "ok") return ERROR_REGISTRY_CORRUPT;
+    if (result != SQLITE_ROW)
+      error = fail(result);
+    else if (check.bytes(0) != "ok")
+      error = ERROR_REGISTRY_CORRUPT;
   }
-  return ERROR_SUCCESS;
+  if (error != ERROR_SUCCESS && inTransaction_) {
+    execute("ROLLBACK");
+    inTransaction_ = false;
+  }
+  return error;
 }
 
+int HiveSession::execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
 LONG HiveSession::commit() {
-  int result = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  int result = execute("COMMIT");
   if (result != SQLITE_OK) return fail(result);
   inTransaction_ = false;
-  // What was written goes into the hive file at once; the connection stays with the file so changed.
   EmptyLog(db_);
-  HiveConnection& connection = Connection();
-  stat(connection.file.c_str(), &connection.opened);
   return ERROR_SUCCESS;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +48,7 @@ enum class HiveAccess {
 // journal beside it); otherwise ERROR_FILE_NOT_FOUND or ERROR_ACCESS_DENIED.
 LONG CheckHiveWritable();
 
-// One transaction on the process's connection to the hive file, which no other session uses meanwhile.
+// One connection to the hive file with one transaction open on it.
 // Nothing is kept unless commit() succeeds: the destructor rolls back. Every call answers a Win32 error number.
 // Reading never waits for another process; opening for writing waits about a second at most for another writer
 // and then fails with ERROR_BUSY. The file must carry the hive's marks (SQLite application id and schema
@@ -95,13 +94,13 @@ class HiveSession {
  private:
   // Begins the transaction, waiting at most `waitMs` for a lock another process holds.
   LONG begin(HiveAccess access, int waitMs);
+  // Runs SQL that returns no rows; SQLite's result.
+  int execute(const char* sql);
   LONG fail(int sqliteResult);
   LONG checkMarks();
   LONG touch(int64_t key);
 
-  std::unique_lock<std::mutex> hold_;  // the connection, while this session uses it
   sqlite3* db_ = nullptr;
-  bool snapshot_ = false;  // db_ is a copy of the hive file of this session's own
   bool inTransaction_ = false;
 };
 
