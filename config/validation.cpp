@@ -19,7 +19,13 @@ bool ValidatePathValues(HKEY key) {
     } else if (IsPathValueName(name)) {
       count++;
       char path[PathValueSize];
-      if (!ReadTextValue(key, name, path, PathValueSize)) return false;
+      if (!ReadTextValue(key, name, path, PathValueSize)) {
+        // Gone since its name was read (a run in another process unregistered its folder): the later values
+        // moved down by one, as after a deletion here. Any other failure makes the key invalid.
+        if (RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND) return false;
+        count--;
+        continue;
+      }
       if (!PathFileExistsA(path) && RegDeleteValueA(key, name) == ERROR_SUCCESS) {
         // The later values moved down by one: read the same index again.
         count--;

@@ -528,10 +528,10 @@ TEST_F(ConfigTest, AProcessStoppedWhileUsingTheHiveKeepsNoOneFromReadingIt) {
            session.setValue(key, "File Identification", REG_SZ, std::string("CHANGED", 8));
          raise(SIGSTOP);
        }},
-      {"closing the hive's last connection", false,
+      {"closing the hive's last connection, after reading", true,
        [] {
-         // SQLite's own close of the last connection would empty the log with every other connection shut out;
-         // the hive's connections close without it.
+         // The last connection to close copies the log into the hive file with every other connection shut
+         // out; after a read the log holds nothing.
          StopAtHiveMoment(HiveMoment::ClosingLastConnection);
          ReadIdentification();
        }},

@@ -171,22 +171,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// Copies the log into the hive file and empties it, unless a reader still uses it; waits for no one. Readers
-// never wait for it: once the log is copied they read the hive file alone. The log is then empty whenever no
-// write is under way, and a file put in the hive's place later gets nothing of it.
-void EmptyLog(sqlite3* db) {
-  sqlite3_busy_timeout(db, 0);
-  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-}
-
-// Closes a connection without SQLite's own emptying of the log, which the last connection to close would do
-// with every other connection shut out, waiting for it.
-void CloseHive(sqlite3* db) {
-  if (!db) return;
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  sqlite3_close(db);
-}
-
 // The hive file's bytes as a connection of their own, read-only: what a reader uses while another process,
 // stopped perhaps, rebuilds the log's index. No process can write meanwhile, and with the log empty the file
 // holds every committed write. Null unless the log is empty and the file stayed as it was while it was read.
@@ -238,7 +222,7 @@ LONG CheckHiveWritable() {
 
 HiveSession::~HiveSession() {
   if (inTransaction_) execute("ROLLBACK");
-  CloseHive(db_);
+  sqlite3_close(db_);
 }
 
 LONG HiveSession::fail(int sqliteResult) { return ErrorFromSqlite(sqliteResult, db_); }
@@ -262,13 +246,20 @@ LONG HiveSession::open(HiveAccess access) {
   // read-only where the user may not write.
   int result = sqlite3_open_v2(hive.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
   if (result != SQLITE_OK) return fail(result);
+  // The log stays beside the hive, emptied when the last connection closes, so that it never carries pages
+  // into a file that has since been put in the hive's place. That is the only time the log is copied into the
+  // hive file: with no other connection open. SQLite before 3.51.3 can lose a committed write when a copy runs
+  // while another process writes (its "WAL-reset" fault), and Debian 12 carries 3.40.
+  int persist = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  execute("PRAGMA journal_size_limit = 0");
   LONG error = begin(access, access == HiveAccess::Read ? 0 : WriteWait());
   if (error == ERROR_BUSY && access == HiveAccess::Read) {
     // Readers are shut out only while a process opening the hive's first connection rebuilds the log's index,
-    // which one stopped there never ends: a copy of the hive file serves when the log holds nothing, else the
-    // reader waits a while.
+    // or while the last one to close copies the log into the hive file; one stopped there never ends it. A copy
+    // of the hive file serves when the log holds nothing, else the reader waits a while.
     if (sqlite3* snapshot = SnapshotOfHive(hive)) {
-      CloseHive(db_);
+      sqlite3_close(db_);
       db_ = snapshot;
       return begin(access, 0);
     }
@@ -286,6 +277,8 @@ LONG HiveSession::begin(HiveAccess access, int waitMs) {
     if (result != SQLITE_OK) return fail(result);
     inTransaction_ = true;
     error = checkMarks();
+    // The rest of the call's reads may wait as long as any reader would.
+    sqlite3_busy_timeout(db_, WriteWaitMs);
   } else if ((error = checkMarks()) == ERROR_SUCCESS) {
     // The marks are checked before anything is written, the log mode included. A hive made before the log was
     // kept changes over at a write that finds no other process using it.
@@ -315,7 +308,6 @@ LONG HiveSession::commit() {
   int result = execute("COMMIT");
   if (result != SQLITE_OK) return fail(result);
   inTransaction_ = false;
-  EmptyLog(db_);
   return ERROR_SUCCESS;
 }
 
