@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 
 #include "file_time.h"
@@ -172,8 +171,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // The hive file's bytes as a connection of their own, read-only: what a reader uses while another process,
-// stopped perhaps, rebuilds the log's index. No process can write meanwhile, and with the log empty the file
-// holds every committed write. Null unless the log is empty and the file stayed as it was while it was read.
+// stopped perhaps, has the hive shut (rebuilding the log's index, or copying the log at its close). With the
+// log empty the file holds every committed write. Null unless the log is empty and the file stayed as it was
+// while it was read.
 sqlite3* SnapshotOfHive(const std::string& hive) {
   struct stat log, before, after;
   const std::string logFile = hive + "-wal";

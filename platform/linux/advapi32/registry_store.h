@@ -48,9 +48,10 @@ enum class HiveAccess {
 // journal beside it); otherwise ERROR_FILE_NOT_FOUND or ERROR_ACCESS_DENIED.
 LONG CheckHiveWritable();
 
-// One connection to the hive file with one transaction open on it.
-// Nothing is kept unless commit() succeeds: the destructor rolls back. Every call answers a Win32 error number.
-// Reading never waits for another process; opening for writing waits about a second at most for another writer
+// One connection to the hive file with one transaction open on it. Nothing is kept unless commit() succeeds:
+// the destructor rolls back. Every call answers a Win32 error number. Reading does not wait for another
+// process's write, nor for a process stopped while it opens or closes the hive (it then reads a copy of the
+// hive file, when the log holds nothing); opening for writing waits about a second at most for another writer
 // and then fails with ERROR_BUSY. The file must carry the hive's marks (SQLite application id and schema
 // version); a foreign SQLite file or any other file is ERROR_BADDB, a damaged one ERROR_REGISTRY_CORRUPT, and
 // neither is ever written to.

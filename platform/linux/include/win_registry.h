@@ -2,8 +2,9 @@
 //
 // HKEY_LOCAL_MACHINE is the SQLite hive file of the prefix (vq::HiveFile()); the other predefined roots
 // are not kept and answer ERROR_INVALID_HANDLE. Every call is one transaction on a connection of its own, so
-// several threads and processes may use the hive at once. A call that reads never waits for another process,
-// whatever it is doing or stopped in: it sees the hive as the last committed write left it. A call that writes waits about a second at most for
+// several threads and processes may use the hive at once. A call that reads does not wait for another
+// process's write, nor for a process stopped while it opens or closes the hive: it sees the hive as the last
+// committed write left it. A call that writes waits about a second at most for
 // another writer and then fails with ERROR_BUSY, changing nothing; after such a failure, further writes of the
 // process do not wait until one gets the hive again. Calls covered and what they support:
 //   RegOpenKeyExA     a path of subkey names below the key ("" or null: the key itself; one trailing
