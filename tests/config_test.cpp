@@ -504,22 +504,21 @@ TEST_F(ConfigTest, AProcessStoppedWhileUsingTheHiveKeepsNoOneFromReadingIt) {
   AddEdition("UKOVAPro", 1, "7.2.0");
   const struct {
     const char* name;
-    bool stops;  // whether the process reaches the moment and stops there
     std::function<void()> use;
   } moments[] = {
-      {"opening the hive's first connection, which rebuilds the log's index", true,
+      {"opening the hive's first connection, which rebuilds the log's index",
        [] {
          StopAtHiveMoment(HiveMoment::RebuildingLogIndex);
          ReadIdentification();
        }},
-      {"inside a read", true,
+      {"inside a read",
        [] {
          vq::HiveSession session;
          int64_t key;
          if (session.open(vq::HiveAccess::Read) == ERROR_SUCCESS) session.findPath(vq::HiveRootKey, {"Software"}, &key);
          raise(SIGSTOP);
        }},
-      {"inside a write transaction", true,
+      {"inside a write transaction",
        [] {
          vq::HiveSession session;
          int64_t key;
@@ -528,7 +527,7 @@ TEST_F(ConfigTest, AProcessStoppedWhileUsingTheHiveKeepsNoOneFromReadingIt) {
            session.setValue(key, "File Identification", REG_SZ, std::string("CHANGED", 8));
          raise(SIGSTOP);
        }},
-      {"closing the hive's last connection, after reading", true,
+      {"closing the hive's last connection, after reading",
        [] {
          // The last connection to close copies the log into the hive file with every other connection shut
          // out; after a read the log holds nothing.
@@ -544,7 +543,7 @@ TEST_F(ConfigTest, AProcessStoppedWhileUsingTheHiveKeepsNoOneFromReadingIt) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-    EXPECT_EQ(WIFSTOPPED(status), moment.stops) << moment.name;
+    EXPECT_TRUE(WIFSTOPPED(status)) << moment.name << ": the process reached the moment";
     EXPECT_EQ(ReadIdentification(), "VELMORA-Q DATA") << moment.name;
     EXPECT_EQ(CheckInstallation(), InstallationOk) << moment.name;
     EXPECT_TRUE(LoadConfiguration()) << moment.name;

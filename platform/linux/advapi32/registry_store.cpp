@@ -165,9 +165,9 @@ LONG CreateHive(const std::string& folder, const std::string& hive) {
   return error;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+// True when two looks at one file found the same size and change time: nothing was written between them.
+bool Unchanged(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // The hive file's bytes as a connection of their own, read-only: what a reader uses while another process,
@@ -186,8 +186,7 @@ sqlite3* SnapshotOfHive(const std::string& hive) {
   if (fstat(fd, &before) == 0 && before.st_size > 100 &&
       (bytes = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(before.st_size)))))
     size = pread(fd, bytes, static_cast<size_t>(before.st_size), 0);
-  const bool whole = size == before.st_size && fstat(fd, &after) == 0 && SameFile(before, after) &&
-                     after.st_mtim.tv_nsec == before.st_mtim.tv_nsec && logEmpty();
+  const bool whole = size == before.st_size && fstat(fd, &after) == 0 && Unchanged(before, after) && logEmpty();
   close(fd);
   sqlite3* db = nullptr;
   if (whole && sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {

@@ -90,16 +90,17 @@ void FolderListing::Index() {
     }
     return x.size() != y.size() ? x.size() < y.size() : x < y;
   });
-  size_t win32Names = 0;
-  for (const Entry& entry : entries_) win32Names += IsWin32Name(NameOf(entry));
-  everyNameReachable_ = win32Names == entries_.size();
-  if (win32Names == 0) return;
+  everyNameReachable_ = true;
+  if (entries_.empty()) return;
   size_t size = 64;
-  while (size < win32Names * 2) size *= 2;
+  while (size < entries_.size() * 2) size *= 2;
   slots_.assign(size, 0);
   for (size_t position = 0; position < entries_.size(); position++) {
     const std::string_view name = NameOf(entries_[position]);
-    if (!IsWin32Name(name)) continue;
+    if (!IsWin32Name(name)) {
+      everyNameReachable_ = false;
+      continue;
+    }
     uint32_t* slot = SlotOf(name, FoldedHash(name));
     if (*slot == 0) {
       *slot = static_cast<uint32_t>(position + 1);
