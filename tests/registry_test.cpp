@@ -131,6 +131,25 @@ TEST_F(RegistryTest, ReadersNeverWaitForAWriterAndWritesFailWhileItHoldsTheHive)
   EXPECT_TRUE(exists(hive() + "-shm"));
 }
 
+// Many writes while another connection stays open: the log is never copied into the hive file while any other
+// connection is open (a copy running beside another process's write can lose that write in the SQLite that
+// Debian 12 carries), however long the log grows; the last connection to close copies it.
+TEST_F(RegistryTest, TheLogIsCopiedIntoTheHiveOnlyByTheLastConnection) {
+  SetHiveText("Software\\Log", "v", "first");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(hive().c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM hkey", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string before = ReadBytes(hive());
+  // Each write adds a few pages to the log: more than SQLite's 1,000-page mark in all.
+  for (int i = 0; i < 500; i++) SetHiveText("Software\\Log", "v" + std::to_string(i), std::string(100, 'x'));
+  EXPECT_EQ(ReadBytes(hive()), before) << "the hive file was written while another connection was open";
+  EXPECT_GT(std::filesystem::file_size(hive() + "-wal"), 1000u * 4096u);
+  sqlite3_close(other);
+  SetHiveText("Software\\Log", "last", "one");
+  EXPECT_EQ(std::filesystem::file_size(hive() + "-wal"), 0u) << "the last connection emptied the log";
+  EXPECT_EQ(HiveValueNames("Software\\Log").size(), 502u);
+}
+
 // A hive written before it kept a log takes one at its first write.
 TEST_F(RegistryTest, AHiveWithoutALogTakesOneAtItsFirstWrite) {
   HKEY key = create("Software\\Old");

@@ -247,11 +247,13 @@ LONG HiveSession::open(HiveAccess access) {
   if (result != SQLITE_OK) return fail(result);
   // The log stays beside the hive, emptied when the last connection closes, so that it never carries pages
   // into a file that has since been put in the hive's place. That is the only time the log is copied into the
-  // hive file: with no other connection open. SQLite before 3.51.3 can lose a committed write when a copy runs
-  // while another process writes (its "WAL-reset" fault), and Debian 12 carries 3.40.
+  // hive file: with no other connection open, never at a commit that finds the log long (SQLite's default).
+  // SQLite before 3.51.3 can lose a committed write when a copy runs while another process writes (its
+  // "WAL-reset" fault), and Debian 12 carries 3.40.
   int persist = 1;
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   execute("PRAGMA journal_size_limit = 0");
+  sqlite3_wal_autocheckpoint(db_, 0);
   LONG error = begin(access, access == HiveAccess::Read ? 0 : WriteWait());
   if (error == ERROR_BUSY && access == HiveAccess::Read) {
     // Readers are shut out only while a process opening the hive's first connection rebuilds the log's index,
