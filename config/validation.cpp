@@ -1,6 +1,7 @@
 // Validation of the product key's values, dropping path values whose folders no longer exist.
 #include "config/configuration.h"
 #include "config/key_reading.h"
+#include "config/path_count.h"
 #include "config/product_key.h"
 
 bool ValidatePathValues(HKEY key) {
@@ -38,6 +39,7 @@ bool ValidatePathValues(HKEY key) {
     }
     index++;
   }
-  if (held != (DWORD)count) WritePathListSize(key, (DWORD)count);
+  // Another run may have deleted values this pass had counted: the count is taken again after the write.
+  if (held != (DWORD)count && WritePathListSize(key, (DWORD)count)) SettlePathListSize(key);
   return count <= 0 || (sawIdentification && sawFolderNames);
 }

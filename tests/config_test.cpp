@@ -406,25 +406,40 @@ TEST_F(ConfigTest, AKillBetweenTheWritesOfARemovalLeavesAValidKey) {
   }
 }
 
-// Another run removes C between this removal's count and its write, and writes its own count: this removal's
-// count, one too high by then, is taken again after the write and put right.
-TEST_F(ConfigTest, ARemovalInAnotherProcessBetweenTheCountAndItsWriteLeavesTheRightCount) {
-  RegisterFolder("Path #1", "A", true);
-  RegisterFolder("Path #2", "B", true);
-  RegisterFolder("Path #3", "C", true);
-  SetHiveNumber(TestProductKey, "Path List Size", 3);
-  ActBeforeWrite(2, [] {
-    pid_t other = fork();
-    if (other == 0) {
-      vq::SetRegistryWriteHook(nullptr);
-      _exit(RemovePathValue("D:\\C") ? 0 : 1);
-    }
-    EXPECT_EQ(EndOf(other), 0) << "the other run removed C";
-  });
-  EXPECT_TRUE(RemovePathValue("D:\\B"));
-  vq::SetRegistryWriteHook(nullptr);
-  EXPECT_EQ(HiveValueNames(TestProductKey), (Strings{"Path #1", "Path List Size"}));
-  EXPECT_EQ(PathListSize(), 1u);
+// Another run removes C between the count of a removal, or of a start's validation, and its write, and writes its
+// own count: the first count, one too high by then, is taken again after its write and put right.
+TEST_F(ConfigTest, ARemovalInAnotherProcessBetweenACountAndItsWriteLeavesTheRightCount) {
+  const struct {
+    const char* name;
+    bool present;  // whether B's folder exists
+    std::function<void()> count;
+  } cases[] = {{"a removal of B", true, [] { EXPECT_TRUE(RemovePathValue("D:\\B")); }},
+               {"a start's validation, which drops B's missing folder", false, [] {
+                  HKEY key = nullptr;
+                  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, TestProductKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+                  ValidatePathValues(key);
+                  RegCloseKey(key);
+                }}};
+  for (const auto& c : cases) {
+    ForgetHive();
+    RegisterFolder("Path #1", "A", true);
+    RegisterFolder("Path #2", c.present ? "B" : "Missing", c.present);
+    RegisterFolder("Path #3", "C", true);
+    SetHiveNumber(TestProductKey, "Path List Size", 3);
+    ActBeforeWrite(2, [] {
+      pid_t other = fork();
+      if (other == 0) {
+        vq::SetRegistryWriteHook(nullptr);
+        _exit(RemovePathValue("D:\\C") ? 0 : 1);
+      }
+      EXPECT_EQ(EndOf(other), 0) << "the other run removed C";
+    });
+    c.count();
+    vq::SetRegistryWriteHook(nullptr);
+    EXPECT_EQ(WritesMade, 3) << c.name << ": the deletion, the count, and the count taken again";
+    EXPECT_EQ(HiveValueNames(TestProductKey), (Strings{"Path #1", "Path List Size"})) << c.name;
+    EXPECT_EQ(PathListSize(), 1u) << c.name;
+  }
 }
 
 // Another process takes the hive between the two writes of a removal: the count cannot be written then, and
@@ -502,9 +517,11 @@ TEST_F(ConfigTest, AProcessStoppedWhileUsingTheHiveKeepsNoOneFromReadingIt) {
   SetHiveNumber(TestProductKey, "Path List Size", 1);
   WriteIdentificationAndFolderNames();
   AddEdition("UKOVAPro", 1, "7.2.0");
+  static const char* const identification = "VELMORA-Q DATA";
   const struct {
     const char* name;
     std::function<void()> use;
+    const char* before = identification;  // written before the process starts
   } moments[] = {
       {"opening the hive's first connection, which rebuilds the log's index",
        [] {
@@ -533,9 +550,23 @@ TEST_F(ConfigTest, AProcessStoppedWhileUsingTheHiveKeepsNoOneFromReadingIt) {
          // out; after a read the log holds nothing.
          StopAtHiveMoment(HiveMoment::ClosingLastConnection);
          ReadIdentification();
+         vq::CloseHive();
        }},
+      {"closing the hive's last connection, after writing",
+       [] {
+         // The last write is in the log only, the hive file still holds the one before it.
+         StopAtHiveMoment(HiveMoment::ClosingLastConnection);
+         HKEY key = nullptr;
+         RegOpenKeyExA(HKEY_LOCAL_MACHINE, TestProductKey, 0, KEY_SET_VALUE, &key);
+         RegSetValueExA(key, "File Identification", 0, REG_SZ, (const BYTE*)identification,
+                        (DWORD)strlen(identification) + 1);
+         RegCloseKey(key);
+         vq::CloseHive();
+       },
+       "VELMORA-Q OLD"},
   };
   for (const auto& moment : moments) {
+    SetHiveText(TestProductKey, "File Identification", moment.before);
     pid_t child = fork();
     if (child == 0) {
       moment.use();
@@ -544,7 +575,7 @@ TEST_F(ConfigTest, AProcessStoppedWhileUsingTheHiveKeepsNoOneFromReadingIt) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
     EXPECT_TRUE(WIFSTOPPED(status)) << moment.name << ": the process reached the moment";
-    EXPECT_EQ(ReadIdentification(), "VELMORA-Q DATA") << moment.name;
+    EXPECT_EQ(ReadIdentification(), identification) << moment.name;
     EXPECT_EQ(CheckInstallation(), InstallationOk) << moment.name;
     EXPECT_TRUE(LoadConfiguration()) << moment.name;
     ReleaseConfiguration();

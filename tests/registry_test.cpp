@@ -14,6 +14,7 @@
 
 #include "support/hive_fixture.h"
 #include "support/hive_lock.h"
+#include "registry_store.h"
 #include "support/sandbox.h"
 #include "win32.h"
 
@@ -64,6 +65,7 @@ TEST_F(RegistryTest, AMissingHiveIsNoKeyUntilAKeyIsCreated) {
 TEST_F(RegistryTest, ForeignOrDamagedHiveIsRefusedAndLeftAlone) {
   // A real hive with enough values to span several pages, to be damaged below.
   for (int i = 0; i < 300; i++) SetHiveText("Software\\Big", "Value " + std::to_string(i), std::string(40, 'a' + i % 26));
+  vq::CloseHive();  // which copies the log into the file
   std::string healthy = ReadBytes(hive());
   ASSERT_GT(healthy.size(), 8192u);
   std::string damaged = healthy;
@@ -85,6 +87,9 @@ TEST_F(RegistryTest, ForeignOrDamagedHiveIsRefusedAndLeftAlone) {
                {"cut short", healthy.substr(0, 5000)},
                {"garbled header", "SQLite format 3" + std::string(1, '\0') + std::string(4080, '\x7f')}};
   for (const auto& c : cases) {
+    // The file takes the hive's place while no program uses the hive, as Windows lets nothing write a loaded
+    // hive: this process lets go of it first.
+    vq::CloseHive();
     writeFile(hive(), c.bytes);
     HKEY opened = nullptr;
     LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -133,7 +138,7 @@ TEST_F(RegistryTest, ReadersNeverWaitForAWriterAndWritesFailWhileItHoldsTheHive)
 
 // Many writes while another connection stays open: the log is never copied into the hive file while any other
 // connection is open (a copy running beside another process's write can lose that write in the SQLite that
-// Debian 12 carries), however long the log grows; the last connection to close copies it.
+// Debian 12 carries), however long the log grows; the last connection to close copies it and empties the log.
 TEST_F(RegistryTest, TheLogIsCopiedIntoTheHiveOnlyByTheLastConnection) {
   SetHiveText("Software\\Log", "v", "first");
   sqlite3* other = nullptr;
@@ -145,9 +150,44 @@ TEST_F(RegistryTest, TheLogIsCopiedIntoTheHiveOnlyByTheLastConnection) {
   EXPECT_EQ(ReadBytes(hive()), before) << "the hive file was written while another connection was open";
   EXPECT_GT(std::filesystem::file_size(hive() + "-wal"), 1000u * 4096u);
   sqlite3_close(other);
-  SetHiveText("Software\\Log", "last", "one");
+  vq::CloseHive();
   EXPECT_EQ(std::filesystem::file_size(hive() + "-wal"), 0u) << "the last connection emptied the log";
-  EXPECT_EQ(HiveValueNames("Software\\Log").size(), 502u);
+  EXPECT_NE(ReadBytes(hive()), before);
+  EXPECT_EQ(HiveValueNames("Software\\Log").size(), 501u);
+}
+
+// RegEnumValueA asks for one index at a time, and the process answers from the key's list of values while nothing
+// changed the hive: a deletion committed by another connection, or by this process, shows at the next index.
+TEST_F(RegistryTest, EnumeratingSeesEveryCommittedChange) {
+  for (const char* name : {"v0", "v1", "v2", "v3"}) SetHiveText("Software\\List", name, "x");
+  HKEY key = create("Software\\List");
+  auto nameAt = [key](DWORD index) {
+    char name[16] = "";
+    DWORD length = sizeof name;
+    LONG status = RegEnumValueA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    return status == ERROR_SUCCESS ? std::string(name) : "error " + std::to_string(status);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* atIndexOne;
+  } cases[] = {{"v1 deleted by another connection",
+                [this] {
+                  sqlite3* other = nullptr;
+                  sqlite3_open_v2(hive().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+                  EXPECT_EQ(sqlite3_exec(other, "DELETE FROM hvalue WHERE fold = CAST('V1' AS BLOB)", nullptr,
+                                         nullptr, nullptr),
+                            SQLITE_OK);
+                  sqlite3_close(other);
+                },
+                "v2"},
+               {"v2 deleted by this process", [key] { EXPECT_EQ(RegDeleteValueA(key, "v2"), ERROR_SUCCESS); }, "v3"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(nameAt(0), "v0") << c.what;
+    c.change();
+    EXPECT_EQ(nameAt(1), c.atIndexOne) << c.what;
+  }
+  RegCloseKey(key);
 }
 
 // A hive written before it kept a log takes one at its first write.
@@ -168,6 +208,7 @@ TEST_F(RegistryTest, AHiveWithoutALogTakesOneAtItsFirstWrite) {
     sqlite3_close(db);
     return mode;
   };
+  vq::CloseHive();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(hive().c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -212,6 +253,8 @@ TEST_F(RegistryTest, WriteAccessIsDeniedWhereTheHiveIsNotWritable) {
     if (RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvane\\Velmora\\Q") != ERROR_ACCESS_DENIED) return 5;
     return 0;
   };
+  // The hive file as it stands with no program using it (the last to let go copies its log into it).
+  vq::CloseHive();
   std::string before = ReadBytes(hive());
   if (geteuid() == 0) {
     // Root writes through any permission bits: drop to nobody in a child, with the sandbox readable by all.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "registry_store.h"
 #include "support/sandbox.h"
 #include "win32.h"
 
@@ -451,7 +452,9 @@ TEST_F(VqregTest, AnswersWithItsExitCodes) {
   EXPECT_EQ(vqreg("delete HKLM\\\\Software\\\\Quorvane /f").status, 0);
   EXPECT_FALSE(ReadValue(std::string(ProductKey) + "\\UKOVAPro", "Version").found);
 
-  // A hive that is not ours is left alone, and says so.
+  // A hive that is not ours is left alone, and says so. It takes the hive's place while no program uses the
+  // hive.
+  vq::CloseHive();
   writeFile(hive(), "not a hive");
   CommandResult result = vqreg("add HKLM\\\\Software\\\\N /v x /d y");
   EXPECT_EQ(result.status, 3) << result.output;

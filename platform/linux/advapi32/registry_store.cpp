@@ -3,13 +3,16 @@
 #include "registry_store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "file_time.h"
 #include "last_error.h"
@@ -170,58 +173,159 @@ bool Unchanged(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The hive file's bytes as a connection of their own, read-only: what a reader uses while another process,
-// stopped perhaps, has the hive shut (rebuilding the log's index, or copying the log at its close). With the
-// log empty the file holds every committed write. Null unless the log is empty and the file stayed as it was
-// while it was read.
-sqlite3* SnapshotOfHive(const std::string& hive) {
-  struct stat log, before, after;
-  const std::string logFile = hive + "-wal";
-  auto logEmpty = [&] { return stat(logFile.c_str(), &log) != 0 ? errno == ENOENT : log.st_size == 0; };
-  if (!logEmpty()) return nullptr;
-  const int fd = open(hive.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  unsigned char* bytes = nullptr;
-  ssize_t size = -1;
-  if (fstat(fd, &before) == 0 && before.st_size > 100 &&
-      (bytes = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(before.st_size)))))
-    size = pread(fd, bytes, static_cast<size_t>(before.st_size), 0);
-  const bool whole = size == before.st_size && fstat(fd, &after) == 0 && Unchanged(before, after) && logEmpty();
-  close(fd);
-  sqlite3* db = nullptr;
-  if (whole && sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    // The file's header names the log as its journal; a copy in memory has none.
-    bytes[18] = bytes[19] = 1;
-    const int flags = SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY;
-    if (sqlite3_deserialize(db, "main", bytes, size, size, flags) == SQLITE_OK) return db;
-    sqlite3_close(db);
-    return nullptr;  // the bytes went with the failed call
+// The whole of a file, read while it stayed as it was (same size and change time before and after): false when
+// it changed meanwhile or cannot be read. A missing file reads as empty.
+bool ReadSteadyFile(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat before, after;
+  bool whole = fstat(fd, &before) == 0;
+  if (whole) {
+    bytes->resize(static_cast<size_t>(before.st_size));
+    whole = pread(fd, bytes->data(), bytes->size(), 0) == before.st_size && fstat(fd, &after) == 0 &&
+            Unchanged(before, after);
   }
-  sqlite3_close(db);
-  sqlite3_free(bytes);
-  return nullptr;
+  close(fd);
+  return whole;
 }
 
-LONG CheckHiveFile(const std::string& hive) {
-  struct stat status;
-  if (stat(hive.c_str(), &status) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
-  return S_ISREG(status.st_mode) ? ERROR_SUCCESS : ERROR_BADDB;
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return close(fd) == 0 && written;
 }
 
 }  // namespace
 
-LONG CheckHiveWritable() {
-  std::string hive = HiveFile();
-  if (LONG error = CheckHiveFile(hive)) return error;
+// A copy of the hive file and its log in a private folder, opened by a connection of its own that keeps the
+// log's index in memory: what a reader uses while another process, stopped perhaps, has the hive shut
+// (rebuilding the log's index, or copying the log into the hive file at its close). The file and its log hold
+// every committed write whatever point of either the other process stopped at. Fails unless the log and then
+// the file were each read whole while they stayed as they were, and the log had not changed by then.
+struct HiveSnapshot {
+  sqlite3* db = nullptr;
+  std::string folder_;
+  bool take(const std::string& hive);
+  ~HiveSnapshot();
+};
+
+bool HiveSnapshot::take(const std::string& hive) {
+  std::string log, file, logAgain;
+  if (!ReadSteadyFile(hive + "-wal", &log) || !ReadSteadyFile(hive, &file) || file.size() < 100 ||
+      !ReadSteadyFile(hive + "-wal", &logAgain) || log != logAgain)
+    return false;
+  const char* temporary = getenv("TMPDIR");
+  folder_ = std::string(temporary && *temporary ? temporary : "/tmp") + "/vq-hive-XXXXXX";
+  if (!mkdtemp(folder_.data())) {
+    folder_.clear();
+    return false;
+  }
+  const std::string copy = folder_ + "/hklm.hive";
+  if (!WriteWholeFile(copy, file) || (!log.empty() && !WriteWholeFile(copy + "-wal", log))) return false;
+  if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+  // Set before the log is first read, exclusive locking keeps the log's index in this process's memory.
+  return sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+HiveSnapshot::~HiveSnapshot() {
+  sqlite3_close(db);
+  if (folder_.empty()) return;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((folder_ + "/hklm.hive" + suffix).c_str());
+  rmdir(folder_.c_str());
+}
+
+namespace {
+
+LONG CheckHiveFile(const std::string& hive, struct stat* status) {
+  if (stat(hive.c_str(), status) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  return S_ISREG(status->st_mode) ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
+LONG CheckHiveWritable(const std::string& hive, struct stat* status) {
+  if (LONG error = CheckHiveFile(hive, status)) return error;
   bool writable = faccessat(AT_FDCWD, hive.c_str(), W_OK, AT_EACCESS) == 0 &&
                   faccessat(AT_FDCWD, PrefixFolder().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   return writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+// The process's connection to the hive, kept from the first registry call to the exit, so that a call costs
+// one transaction and not the opening and closing of the file. One session uses it at a time. It is closed
+// before a fork, so that a child never inherits SQLite's record of locks it does not hold, and opened again
+// when the hive file is another one than the one it was opened on.
+struct KeptConnection {
+  sqlite3* db = nullptr;
+  std::string hive;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool readOnly = false;
+};
+std::mutex ConnectionLock;
+KeptConnection Kept;
+
+// The values of the key last listed, which RegEnumValueA asks for one index at a time: valid while the hive's
+// data version is the one they were read at and this process has committed nothing since.
+struct ValueListing {
+  int64_t key = 0;
+  int64_t version = -1;
+  std::vector<HiveValue> values;
+};
+ValueListing Listing;
+
+void CloseKept() {
+  sqlite3_close(Kept.db);
+  Kept = {};
+  Listing = {};
+}
+
+LONG OpenKept(const std::string& hive, const struct stat& file) {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    pthread_atfork([] { ConnectionLock.lock(), CloseKept(); }, [] { ConnectionLock.unlock(); },
+                   [] { ConnectionLock.unlock(); });
+    atexit(CloseHive);
+  });
+  // Read-write even for reading, so that a killed writer's leftovers are cleaned up; SQLite falls back to
+  // read-only where the user may not write.
+  sqlite3* db = nullptr;
+  int result = sqlite3_open_v2(hive.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (result != SQLITE_OK) {
+    LONG error = ErrorFromSqlite(result, db);
+    sqlite3_close(db);
+    return error;
+  }
+  // The log stays beside the hive, emptied when the last connection closes, so that it never carries pages
+  // into a file that has since been put in the hive's place. That is the only time the log is copied into the
+  // hive file: with no other connection open, never at a commit that finds the log long (SQLite's default).
+  // SQLite before 3.51.3 can lose a committed write when a copy runs while another process writes (its
+  // "WAL-reset" fault), and Debian 12 carries 3.40.
+  int persist = 1;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  sqlite3_exec(db, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
+  sqlite3_wal_autocheckpoint(db, 0);
+  Kept = {db, hive, file.st_dev, file.st_ino, sqlite3_db_readonly(db, "main") == 1};
+  Listing = {};
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void CloseHive() {
+  std::unique_lock<std::mutex> hold(ConnectionLock, std::try_to_lock);
+  if (hold.owns_lock()) CloseKept();
+}
+
+LONG CheckHiveWritable() {
+  struct stat status;
+  return CheckHiveWritable(HiveFile(), &status);
+}
+
+HiveSession::HiveSession() = default;
+
 HiveSession::~HiveSession() {
   if (inTransaction_) execute("ROLLBACK");
-  sqlite3_close(db_);
 }
 
 LONG HiveSession::fail(int sqliteResult) { return ErrorFromSqlite(sqliteResult, db_); }
@@ -234,38 +338,43 @@ LONG HiveSession::checkMarks() {
 }
 
 LONG HiveSession::open(HiveAccess access) {
+  hold_ = std::unique_lock<std::mutex>(ConnectionLock);
   std::string folder = PrefixFolder();
   std::string hive = HiveFile();
-  if (access == HiveAccess::Create && CheckHiveFile(hive) == ERROR_FILE_NOT_FOUND) {
+  struct stat file;
+  const LONG found = CheckHiveFile(hive, &file);
+  // The connection is let go before anything else when the hive is another file than the one it was opened on
+  // (another prefix, or the file removed or put in its place).
+  if (Kept.db && (found != ERROR_SUCCESS || Kept.hive != hive || Kept.device != file.st_dev ||
+                  Kept.inode != file.st_ino || (access != HiveAccess::Read && Kept.readOnly)))
+    CloseKept();
+  if (access == HiveAccess::Create && found == ERROR_FILE_NOT_FOUND) {
     if (LONG error = MakeFolders(folder)) return error;
     if (LONG error = CreateHive(folder, hive)) return error;
   }
-  if (LONG error = access == HiveAccess::Read ? CheckHiveFile(hive) : CheckHiveWritable()) return error;
-  // Read-write even for reading, so that a killed writer's leftovers are cleaned up; SQLite falls back to
-  // read-only where the user may not write.
-  int result = sqlite3_open_v2(hive.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-  if (result != SQLITE_OK) return fail(result);
-  // The log stays beside the hive, emptied when the last connection closes, so that it never carries pages
-  // into a file that has since been put in the hive's place. That is the only time the log is copied into the
-  // hive file: with no other connection open, never at a commit that finds the log long (SQLite's default).
-  // SQLite before 3.51.3 can lose a committed write when a copy runs while another process writes (its
-  // "WAL-reset" fault), and Debian 12 carries 3.40.
-  int persist = 1;
-  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  execute("PRAGMA journal_size_limit = 0");
-  sqlite3_wal_autocheckpoint(db_, 0);
+  if (LONG error = access == HiveAccess::Read ? CheckHiveFile(hive, &file) : CheckHiveWritable(hive, &file))
+    return error;
+  if (!Kept.db)
+    if (LONG error = OpenKept(hive, file)) return error;
+  db_ = Kept.db;
   LONG error = begin(access, access == HiveAccess::Read ? 0 : WriteWait());
   if (error == ERROR_BUSY && access == HiveAccess::Read) {
     // Readers are shut out only while a process opening the hive's first connection rebuilds the log's index,
     // or while the last one to close copies the log into the hive file; one stopped there never ends it. A copy
-    // of the hive file serves when the log holds nothing, else the reader waits a while.
-    if (sqlite3* snapshot = SnapshotOfHive(hive)) {
-      sqlite3_close(db_);
-      db_ = snapshot;
+    // of the hive file and its log serves, taken while neither changes; else the reader waits a while.
+    CloseKept();
+    snapshot_ = std::make_unique<HiveSnapshot>();
+    if (snapshot_->take(hive)) {
+      db_ = snapshot_->db;
       return begin(access, 0);
     }
+    snapshot_.reset();
+    if ((error = OpenKept(hive, file))) return error;
+    db_ = Kept.db;
     error = begin(access, WriteWaitMs);
   }
+  // A hive that failed for anything but another process's lock is opened afresh by the next call.
+  if (error != ERROR_SUCCESS && error != ERROR_BUSY) CloseKept();
   return error;
 }
 
@@ -309,6 +418,7 @@ LONG HiveSession::commit() {
   int result = execute("COMMIT");
   if (result != SQLITE_OK) return fail(result);
   inTransaction_ = false;
+  Listing = {};
   return ERROR_SUCCESS;
 }
 
@@ -438,10 +548,25 @@ LONG HiveSession::values(int64_t key, std::vector<HiveValue>* values, DWORD firs
 }
 
 LONG HiveSession::valueAt(int64_t key, DWORD index, HiveValue* value) {
-  std::vector<HiveValue> values;
-  if (LONG error = this->values(key, &values, index, 1)) return error;
-  if (values.empty()) return ERROR_NO_MORE_ITEMS;
-  *value = std::move(values[0]);
+  std::vector<HiveValue> read;
+  const std::vector<HiveValue>* values = &read;
+  if (snapshot_) {
+    if (LONG error = this->values(key, &read, index, 1)) return error;
+    index = 0;
+  } else {
+    Statement version(db_, "PRAGMA data_version");
+    int result = version.step();
+    if (result != SQLITE_ROW) return fail(result);
+    if (Listing.key != key || Listing.version != version.number(0)) {
+      Listing = {};
+      if (LONG error = this->values(key, &Listing.values)) return error;
+      Listing.key = key;
+      Listing.version = version.number(0);
+    }
+    values = &Listing.values;
+  }
+  if (index >= values->size()) return ERROR_NO_MORE_ITEMS;
+  *value = (*values)[index];
   return ERROR_SUCCESS;
 }
 

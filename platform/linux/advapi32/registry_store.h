@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,20 +46,26 @@ enum class HiveAccess {
   Create,  // as Write, first creating the prefix folder and an empty hive where they are missing
 };
 
+// Closes this process's connection to the hive, as at exit (the last connection to close empties the log).
+void CloseHive();
+
 // ERROR_SUCCESS when the hive file exists and the user may write it and its folder (SQLite writes its
 // journal beside it); otherwise ERROR_FILE_NOT_FOUND or ERROR_ACCESS_DENIED.
 LONG CheckHiveWritable();
 
-// One connection to the hive file with one transaction open on it. Nothing is kept unless commit() succeeds:
+struct HiveSnapshot;
+
+// One transaction on the process's connection to the hive file (one session at a time in a process: a second
+// waits for the first to end, so a thread never opens two). Nothing is kept unless commit() succeeds:
 // the destructor rolls back. Every call answers a Win32 error number. Reading does not wait for another
 // process's write, nor for a process stopped while it opens or closes the hive (it then reads a copy of the
-// hive file, when the log holds nothing); opening for writing waits about a second at most for another writer
+// hive file and its log); opening for writing waits about a second at most for another writer
 // and then fails with ERROR_BUSY. The file must carry the hive's marks (SQLite application id and schema
 // version); a foreign SQLite file or any other file is ERROR_BADDB, a damaged one ERROR_REGISTRY_CORRUPT, and
 // neither is ever written to.
 class HiveSession {
  public:
-  HiveSession() = default;
+  HiveSession();
   ~HiveSession();
   HiveSession(const HiveSession&) = delete;
   HiveSession& operator=(const HiveSession&) = delete;
@@ -101,7 +109,11 @@ class HiveSession {
   LONG checkMarks();
   LONG touch(int64_t key);
 
+  // The process's connection is used by one session at a time.
+  std::unique_lock<std::mutex> hold_;
+  // The process's connection, or the connection to a copy of the hive of this session's own (snapshot_).
   sqlite3* db_ = nullptr;
+  std::unique_ptr<HiveSnapshot> snapshot_;
   bool inTransaction_ = false;
 };
 
