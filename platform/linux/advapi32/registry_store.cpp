@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
 
 #include "file_time.h"
 #include "last_error.h"
@@ -62,11 +63,48 @@ int64_t Now() {
 
 FILETIME ToFileTime(int64_t stamp) { return FileTimeFromValue(static_cast<uint64_t>(stamp)); }
 
+// The statements prepared on the process's connection to the hive, each kept while that connection lasts and
+// used by one Statement at a time.
+struct PreparedStatement {
+  sqlite3_stmt* statement = nullptr;
+  bool inUse = false;
+};
+sqlite3* PreparedOn = nullptr;
+std::unordered_map<std::string, PreparedStatement> Prepared;
+
+void FinalizePrepared() {
+  for (auto& [sql, prepared] : Prepared) sqlite3_finalize(prepared.statement);
+  Prepared.clear();
+}
+
 // One prepared statement; binds arguments in order.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { result_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
-  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(sqlite3* db, const char* sql) {
+    if (db == PreparedOn) {
+      PreparedStatement& prepared = Prepared[sql];
+      if (!prepared.inUse) {
+        if (!prepared.statement)
+          result_ = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared.statement, nullptr);
+        statement_ = prepared.statement;
+        kept_ = &prepared;
+        kept_->inUse = true;
+        return;
+      }
+    }
+    result_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+  }
+  ~Statement() {
+    if (!kept_) {
+      sqlite3_finalize(statement_);
+      return;
+    }
+    if (statement_) {
+      sqlite3_reset(statement_);
+      sqlite3_clear_bindings(statement_);
+    }
+    kept_->inUse = false;
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -93,7 +131,8 @@ class Statement {
 
  private:
   sqlite3_stmt* statement_ = nullptr;
-  int result_;
+  PreparedStatement* kept_ = nullptr;
+  int result_ = SQLITE_OK;
   int bound_ = 0;
 };
 
@@ -275,6 +314,8 @@ struct ValueListing {
 ValueListing Listing;
 
 void CloseKept() {
+  FinalizePrepared();
+  PreparedOn = nullptr;
   sqlite3_close(Kept.db);
   Kept = {};
   Listing = {};
@@ -306,6 +347,7 @@ LONG OpenKept(const std::string& hive, const struct stat& file) {
   sqlite3_exec(db, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
   sqlite3_wal_autocheckpoint(db, 0);
   Kept = {db, hive, file.st_dev, file.st_ino, sqlite3_db_readonly(db, "main") == 1};
+  PreparedOn = db;
   Listing = {};
   return ERROR_SUCCESS;
 }
@@ -412,7 +454,10 @@ LONG HiveSession::begin(HiveAccess access, int waitMs) {
   return error;
 }
 
-int HiveSession::execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+int HiveSession::execute(const char* sql) {
+  Statement statement(db_, sql);
+  return Run(statement);
+}
 
 LONG HiveSession::commit() {
   int result = execute("COMMIT");
