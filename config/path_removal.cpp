@@ -12,7 +12,8 @@ bool RemovePathValue(const char* path) {
   DWORD held = 0;
   DWORD count = 0;
   char match[ValueNameSize];
-  bool counted = ReadNumberValue(key, PathListSizeName, &held) && CountPathValues(key, &count, path, match);
+  bool counted = ReadNumberValue(key, PathListSizeName, &held) && CountPathValues(key, &count) &&
+                 FindPathValue(key, path, match);
   bool removed = counted && match[0] != '\0' && RegDeleteValueA(key, match) == ERROR_SUCCESS;
   if (counted) {
     // The value goes first and the count, known beforehand, right after it: a kill between the two leaves a

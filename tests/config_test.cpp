@@ -258,6 +258,11 @@ TEST_F(ConfigTest, InstalledVersionsNeverExceedTheirRoom) {
   RegCloseKey(key);
 }
 
+// Removes the hive and its log, so that the next case starts from no key.
+void ForgetHive() {
+  for (const char* suffix : {"", "-wal", "-shm"}) unlink((vq::HiveFile() + suffix).c_str());
+}
+
 // --- Removing a path value -------------------------------------------------------------------------------------
 
 TEST_F(ConfigTest, RemovePathValueDeletesTheFirstMatchAndLowersTheCount) {
@@ -280,13 +285,27 @@ TEST_F(ConfigTest, RemovePathValueDeletesTheFirstMatchAndLowersTheCount) {
   EXPECT_EQ(PathListSize(), 1u) << "after a miss";
 }
 
-// The count written is the number of path values that remain, not the old count lowered by one.
+// The count written is the number of path values that remain as validation counts them, not the old count
+// lowered by one: the key's other values are not counted, nor the values after a name too long for validation's
+// buffer, where its pass ends.
 TEST_F(ConfigTest, RemovePathValueCountsTheValuesThatRemain) {
-  SetHiveText(TestProductKey, "Path #1", "D:\\Data");
-  SetHiveText(TestProductKey, "Path #2", "D:\\Other");
-  SetHiveNumber(TestProductKey, "Path List Size", 7);
-  ASSERT_TRUE(RemovePathValue("D:\\Data"));
-  EXPECT_EQ(PathListSize(), 1u);
+  const struct {
+    const char* name;
+    Strings before;  // values written before the path values (with a text)
+    Strings after;   // and after them
+    DWORD count;
+  } cases[] = {{"path values only", {}, {}, 2},
+               {"with the other values", {"File Identification", "DFPDirName", ""}, {}, 2},
+               {"a name too long after them", {}, {std::string(ValueNameSize, 'x'), "Path #9"}, 2}};
+  for (const auto& c : cases) {
+    ForgetHive();
+    for (const std::string& name : c.before) SetHiveText(TestProductKey, name, "text");
+    for (const char* name : {"Path #1", "Path #2", "Path #3"}) SetHiveText(TestProductKey, name, std::string("D:\\") + name);
+    for (const std::string& name : c.after) SetHiveText(TestProductKey, name, "D:\\After");
+    SetHiveNumber(TestProductKey, "Path List Size", 7);
+    ASSERT_TRUE(RemovePathValue("D:\\Path #2")) << c.name;
+    EXPECT_EQ(PathListSize(), c.count) << c.name;
+  }
 }
 
 TEST_F(ConfigTest, RemovePathValueFailsWithoutKeyOrCount) {
@@ -304,11 +323,6 @@ DWORD PathValueCount() {
   DWORD count = 0;
   for (const std::string& name : HiveValueNames(TestProductKey)) count += name.rfind("Path #", 0) == 0;
   return count;
-}
-
-// Removes the hive and its log, so that the next case starts from no key.
-void ForgetHive() {
-  for (const char* suffix : {"", "-wal", "-shm"}) unlink((vq::HiveFile() + suffix).c_str());
 }
 
 // Waits for a child and answers how it ended: its exit code, or 1000 + the signal that ended it.
