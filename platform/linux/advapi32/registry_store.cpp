@@ -304,21 +304,11 @@ struct KeptConnection {
 std::mutex ConnectionLock;
 KeptConnection Kept;
 
-// The values of the key last listed, which RegEnumValueA asks for one index at a time: valid while the hive's
-// data version is the one they were read at and this process has committed nothing since.
-struct ValueListing {
-  int64_t key = 0;
-  int64_t version = -1;
-  std::vector<HiveValue> values;
-};
-ValueListing Listing;
-
 void CloseKept() {
   FinalizePrepared();
   PreparedOn = nullptr;
   sqlite3_close(Kept.db);
   Kept = {};
-  Listing = {};
 }
 
 LONG OpenKept(const std::string& hive, const struct stat& file) {
@@ -348,7 +338,6 @@ LONG OpenKept(const std::string& hive, const struct stat& file) {
   sqlite3_wal_autocheckpoint(db, 0);
   Kept = {db, hive, file.st_dev, file.st_ino, sqlite3_db_readonly(db, "main") == 1};
   PreparedOn = db;
-  Listing = {};
   return ERROR_SUCCESS;
 }
 
@@ -463,7 +452,6 @@ LONG HiveSession::commit() {
   int result = execute("COMMIT");
   if (result != SQLITE_OK) return fail(result);
   inTransaction_ = false;
-  Listing = {};
   return ERROR_SUCCESS;
 }
 
@@ -593,25 +581,10 @@ LONG HiveSession::values(int64_t key, std::vector<HiveValue>* values, DWORD firs
 }
 
 LONG HiveSession::valueAt(int64_t key, DWORD index, HiveValue* value) {
-  std::vector<HiveValue> read;
-  const std::vector<HiveValue>* values = &read;
-  if (snapshot_) {
-    if (LONG error = this->values(key, &read, index, 1)) return error;
-    index = 0;
-  } else {
-    Statement version(db_, "PRAGMA data_version");
-    int result = version.step();
-    if (result != SQLITE_ROW) return fail(result);
-    if (Listing.key != key || Listing.version != version.number(0)) {
-      Listing = {};
-      if (LONG error = this->values(key, &Listing.values)) return error;
-      Listing.key = key;
-      Listing.version = version.number(0);
-    }
-    values = &Listing.values;
-  }
-  if (index >= values->size()) return ERROR_NO_MORE_ITEMS;
-  *value = (*values)[index];
+  std::vector<HiveValue> values;
+  if (LONG error = this->values(key, &values, index, 1)) return error;
+  if (values.empty()) return ERROR_NO_MORE_ITEMS;
+  *value = std::move(values[0]);
   return ERROR_SUCCESS;
 }
 
