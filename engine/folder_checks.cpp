@@ -4,9 +4,18 @@
 #include "engine/walk.h"
 
 // The folder as Win32 resolves it ("D:/Data/./Work\\" is "D:\Data\Work"), in `full`, without the backslash
-// that ends a folder other than a drive's root. A path that does not resolve is taken as it is written.
+// that ends a folder other than a drive's root. Win32 leaves a path with the "\\?\" prefix unparsed, yet it names
+// the folder of the path after the prefix ("\\?\UNC\server\share" is "\\server\share"). A path that does not
+// resolve is taken as it is written.
 static const char* ResolvedFolder(const char* path, char* full) {
-  DWORD length = GetFullPathNameA(path, MAX_PATH, full, NULL);
+  char plain[MAX_PATH];
+  const char* written = path;
+  if (strncmp(path, "\\\\?\\", 4) == 0) {
+    written = path + 4;
+    if (_strnicmp(written, "UNC\\", 4) == 0 && snprintf(plain, sizeof plain, "\\\\%s", written + 4) < MAX_PATH)
+      written = plain;
+  }
+  DWORD length = GetFullPathNameA(written, MAX_PATH, full, NULL);
   if (length == 0 || length >= MAX_PATH) return path;
   if (length > 3 && full[length - 1] == '\\') full[length - 1] = '\0';
   return full;

@@ -423,12 +423,13 @@ TEST_F(WalkTest, ANamedFolderThatIsALinkIsNotWalked) {
   EXPECT_EQ(treeOf(onDriveD("Data")), (std::set<std::string>{"Work"}));
 }
 
-// Registered folders are known by any spelling Win32 resolves to them, and a named folder that is itself
-// registered is kept like any registered folder.
+// Registered folders are known by any spelling Win32 resolves to them, the "\\?\" prefix too, and a named folder
+// that is itself registered is kept like any registered folder.
 TEST_F(WalkTest, RegisteredFoldersByAnySpelling) {
   registerFolders({"D:\\Data", "D:/Data/Work/Keep", "D:\\Data\\Work\\Keep2\\", "d:\\data\\work\\KEEP3.",
-                   "D:\\Data\\Temp\\"});
-  for (const char* folder : {"Data/Work/Keep", "Data/Work/Keep2", "Data/Work/Keep3"}) makeFolder(onDriveD(folder));
+                   "\\\\?\\D:\\Data\\Work\\Keep4", "D:\\Data\\Temp\\"});
+  for (const char* folder : {"Data/Work/Keep", "Data/Work/Keep2", "Data/Work/Keep3", "Data/Work/Keep4"})
+    makeFolder(onDriveD(folder));
   dataFile("Data/Work/Sub/a.dat", TestInstalledVersion, longAgo, longAgo);
   dataFile("Data/Temp/b.dat", TestInstalledVersion, longAgo, longAgo);
   const char* names[] = {"Work", "Temp"};
@@ -438,7 +439,7 @@ TEST_F(WalkTest, RegisteredFoldersByAnySpelling) {
   job.folderNameCount = 2;
   EXPECT_TRUE(RunRequest(&job));
   EXPECT_EQ(treeOf(onDriveD("Data")),
-            (std::set<std::string>{"Work/", "Work/Keep/", "Work/Keep2/", "Work/Keep3/", "Temp/"}));
+            (std::set<std::string>{"Work/", "Work/Keep/", "Work/Keep2/", "Work/Keep3/", "Work/Keep4/", "Temp/"}));
 }
 
 // An entry that may not be looked at (the user may read the folder but not search it) still keeps its folder from

@@ -22,6 +22,8 @@ namespace {
 const SYSTEMTIME Reference = LocalSystemTime(2024, 5, 31, 12, 0, 0);
 const SYSTEMTIME Old = LocalSystemTime(2024, 1, 15, 8, 0, 0);
 const SYSTEMTIME Recent = LocalSystemTime(2024, 5, 30, 8, 0, 0);
+// The prefix with which Win32 takes a path as it is written.
+const std::string LongPrefix = "\\\\?\\";
 
 class EngineTest : public ScratchTest {
  protected:
@@ -58,10 +60,13 @@ class EngineTest : public ScratchTest {
     setTimes(at(relative), accessed, modified);
   }
   // Registers folders of the test's folder (made as needed) in the product key and loads the configuration.
+  // Registers the folders (made where missing), those starting with "\\?\" spelled with that prefix.
   void load(const std::vector<std::string>& folders) {
     for (size_t i = 0; i < folders.size(); i++) {
-      makeFolder(at(folders[i]));
-      SetHiveText(TestProductKey, "Path #" + std::to_string(i + 1), at(folders[i]));
+      const bool prefixed = folders[i].rfind(LongPrefix, 0) == 0;
+      const std::string folder = prefixed ? folders[i].substr(LongPrefix.size()) : folders[i];
+      makeFolder(at(folder));
+      SetHiveText(TestProductKey, "Path #" + std::to_string(i + 1), (prefixed ? LongPrefix : "") + at(folder));
     }
     SetHiveNumber(TestProductKey, "Path List Size", (DWORD)folders.size());
     ASSERT_TRUE(LoadConfiguration());
@@ -122,11 +127,11 @@ TEST_F(EngineTest, EachRuleDeletesTheDataFilesItSelects) {
   }
 }
 
-// Emptied sub-folders go unless registered; folders keeping other files stay. The progress bar holds the range
+// Emptied sub-folders go unless registered, by any spelling; folders keeping other files stay. The progress bar holds the range
 // of the last folder entered and the status bar shows that folder: "Zz", last by name and by creation.
 TEST_F(EngineTest, SubFoldersAndBars) {
   makeFolder(at("Work\\Nested"));
-  load({"", "work\\NESTED"});
+  load({"", "work\\NESTED", LongPrefix + "Work\\Long"});
   makeFolder(at("Work\\Empty"));
   dataFile("Work\\Deep\\Er\\a.dat", "7.2.0", Old, Old);
   dataFile("Work\\Kept\\a.dat", "7.2.0", Old, Old);
@@ -138,7 +143,7 @@ TEST_F(EngineTest, SubFoldersAndBars) {
   EXPECT_TRUE(CleanFolder(at("Work").c_str()));
 
   EXPECT_EQ(treeOf("Work"),
-            (std::set<std::string>{"Kept\\", "Kept\\other.bin", "Nested\\", "Zz\\", "Zz\\b.txt", "Zz\\c.txt"}));
+            (std::set<std::string>{"Kept\\", "Kept\\other.bin", "Long\\", "Nested\\", "Zz\\", "Zz\\b.txt", "Zz\\c.txt"}));
   EXPECT_EQ(statusText(), at("Work\\Zz"));
   PBRANGE range = {};
   SendMessageA(ProgressBar, PBM_GETRANGE, FALSE, (LPARAM)&range);
