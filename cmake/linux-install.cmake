@@ -27,7 +27,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icons/stamp
 add_custom_target(vqclean-icons ALL DEPENDS ${CMAKE_BINARY_DIR}/icons/stamp)
 install(DIRECTORY ${VQ_ICON_THEME} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
-# The manual pages, from scdoc, compressed as Debian keeps them.
+# The manual pages, from scdoc, compressed as Debian keeps them; without hyphenation (".nh"), which would break
+# paths, key names and commands at line ends.
 find_program(SCDOC scdoc REQUIRED)
 set(VQ_MAN_PAGES)
 foreach(page vqclean vqreg)
@@ -35,7 +36,7 @@ foreach(page vqclean vqreg)
   set(output ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "\"$0\" < \"$1\" | gzip -9n > \"$2\"" ${SCDOC} ${source} ${output}
+    COMMAND sh -c "\"$0\" < \"$1\" | sed '/^\\.TH /a .nh' | gzip -9n > \"$2\"" ${SCDOC} ${source} ${output}
     DEPENDS ${source}
     COMMENT "Writing the manual page ${page}(1)"
     VERBATIM)
@@ -47,16 +48,18 @@ install(FILES ${VQ_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The package's documents: the example product key, the copyright and the changelog Debian asks for.
 install(FILES examples/product.reg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES packaging/linux/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Its newest entry names this build's version.
+configure_file(packaging/linux/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
-  COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/packaging/linux/changelog
-          ${CMAKE_BINARY_DIR}/changelog.gz
-  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/linux/changelog
+  COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${CMAKE_BINARY_DIR}/changelog ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/changelog
   VERBATIM)
 add_custom_target(vqclean-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `cpack` in the build folder writes vqclean_VERSION_ARCH.deb.
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_VERSION ${VQ_VERSION})
 set(CPACK_PACKAGE_NAME vqclean)
 set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_CONTACT "vqclean developers <vqclean@quorvane.com>")

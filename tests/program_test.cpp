@@ -2,6 +2,7 @@
 // button; without a product key, the corruption message and exit code 0; without a display, one line and
 // exit code 1. Every wait is bounded and the program is killed when a step fails.
 #include "config/window_handles.h"
+#include "prefix.h"
 #include "resources/resource.h"
 #include "support/display_fixture.h"
 
@@ -68,8 +69,11 @@ TEST_F(ProgramTest, OpensItsWindowOnTheExampleKeyAndClosesWithItsButton) {
   EXPECT_EQ(values["exit"], "0") << "closed by its Close button";
 }
 
+// Before the message, one line of the program's on standard error says where the key was looked for and how to
+// import one (Qt may add lines of its own).
 TEST_F(ProgramTest, WithoutAProductKeyShowsTheCorruptionMessageAndExitsWithZero) {
-  std::string script = std::string(StartProgram) +
+  const std::string errors = root() + "/program.err";
+  std::string script = "vq_start \"$BINARY\" 2>'" + errors + "'\n" +
                        "wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Corruption$' | head -1)\n"
                        "[ -n \"$wid\" ] || exit 3\n"
                        "echo \"box=$wid\"\n"
@@ -84,6 +88,25 @@ TEST_F(ProgramTest, WithoutAProductKeyShowsTheCorruptionMessageAndExitsWithZero)
   EXPECT_EQ(values["main"], "") << "no main window before the message";
   EXPECT_EQ(values["message"], "Registry Entries For Velmora Q Corrupted. Please reinstall Velmora Q");
   EXPECT_EQ(values["exit"], "0");
+  EXPECT_EQ(RunCommand("grep '^vqclean: ' '" + errors + "'").output,
+            "vqclean: no product key HKEY_LOCAL_MACHINE\\Software\\Quorvane\\Velmora\\Q in " + vq::HiveFile() +
+                "; import one with \"vqreg import FILE.reg\", see vqclean(1)\n");
+}
+
+// --help and --version answer on standard output with 0, without a display and before anything else.
+TEST_F(ProgramTest, AnswersHelpAndVersion) {
+  const struct {
+    const char* argument;
+    const char* output;  // its first line
+  } cases[] = {{"--help", "usage: vqclean [--help | --version]\n"}, {"--version", "vqclean " VQ_VERSION "\n"}};
+  for (const auto& c : cases) {
+    const std::string out = root() + "/out.txt", err = root() + "/err.txt";
+    CommandResult run = RunCommand(std::string("env -u DISPLAY -u WAYLAND_DISPLAY " VQ_BINARY_DIR "/vqclean ") +
+                                   c.argument + " >'" + out + "' 2>'" + err + "'");
+    EXPECT_EQ(run.status, 0) << c.argument;
+    EXPECT_EQ(RunCommand("head -n 1 '" + out + "'").output, c.output) << c.argument;
+    EXPECT_EQ(RunCommand("cat '" + err + "'").output, "") << c.argument;
+  }
 }
 
 // Without a display the program says so in one line, naming the variable it looked at, and ends with 1

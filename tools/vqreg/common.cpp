@@ -8,22 +8,19 @@
 
 namespace vqreg {
 
-namespace {
-
 const char* const Usage =
     "usage: vqreg import FILE.reg\n"
     "       vqreg export [KEY [FILE.reg]]\n"
     "       vqreg query KEY [VALUE | /v VALUE | /ve]\n"
     "       vqreg add KEY [/v VALUE | /ve] [/t TYPE] [/d DATA] [/f]\n"
     "       vqreg delete KEY [/v VALUE | /ve] [/f]\n"
+    "       vqreg --help | --version\n"
     "KEY is HKLM\\Software\\... or HKEY_LOCAL_MACHINE\\Software\\...; the hive is the one of $VQ_PREFIX.\n"
     "TYPE is REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ (DATA: strings separated by \\0), REG_DWORD, REG_QWORD or\n"
     "REG_BINARY (DATA: hex digits). export writes FILE.reg in UTF-16LE as regedit does, and standard output\n"
     "in UTF-8.\n"
     "Exit codes: 0 done, 1 not found, 2 bad input or a file that cannot be read (nothing written), 3 the hive\n"
     "could not be used.\n";
-
-}  // namespace
 
 bool ParseKeyArgument(const std::string& text, KeyArgument* key) {
   HKEY root;

@@ -13,6 +13,8 @@ int Run(const std::vector<std::string>& commandLine) {
   if (strcasecmp(command.c_str(), "query") == 0) return RunQuery(arguments);
   if (strcasecmp(command.c_str(), "add") == 0) return RunAdd(arguments);
   if (strcasecmp(command.c_str(), "delete") == 0) return RunDelete(arguments);
+  if (command == "--help" && arguments.empty()) return fputs(Usage, stdout), ExitOk;
+  if (command == "--version" && arguments.empty()) return printf("vqreg %s\n", VQ_VERSION), ExitOk;
   return ReportUsage(command.empty() ? "" : "unknown command \"" + command + "\"");
 }
 

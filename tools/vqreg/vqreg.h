@@ -49,6 +49,8 @@ int ReportHiveError(LONG error, const std::string& what);
 
 // Prints a message about the arguments and returns ExitBadInput.
 int ReportUsage(const std::string& problem);
+// The usage text, as --help prints it.
+extern const char* const Usage;
 
 // Runs the command line without the program name ("import", "FILE.reg") and returns the exit code.
 int Run(const std::vector<std::string>& commandLine);

@@ -3,11 +3,40 @@
 #include <cstdio>
 #include <string>
 
+#include "config/product_key.h"
 #include "display_check.h"
+#include "prefix.h"
 #include "ui/main_window.h"
 #include "view.h"
 
+namespace {
+
+const char* const Usage =
+    "usage: vqclean [--help | --version]\n"
+    "Shows the folders that the Velmora Q product line registered and deletes the data files a rule selects.\n"
+    "The product key is read from the registry hive of $VQ_PREFIX (by default ~/.local/share/vqclean), into\n"
+    "which vqreg imports one; see vqclean(1).\n"
+    "Exit status: 0 once the window or the message is closed, 1 when no display could be opened.\n";
+
+// Before a start without a product key shows its message, says where the key was looked for and how to
+// import one: on Linux there is nothing to reinstall.
+void TellWhereTheKeyIsLookedFor() {
+  HKEY key = nullptr;
+  if (OpenProductKey(KEY_READ, &key)) {
+    RegCloseKey(key);
+    return;
+  }
+  std::fprintf(stderr,
+               "vqclean: no product key HKEY_LOCAL_MACHINE\\%s in %s; import one with \"vqreg import FILE.reg\", "
+               "see vqclean(1)\n",
+               BuildProductKeyPath(), vq::HiveFile().c_str());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") return std::fputs(Usage, stdout), 0;
+  if (argc == 2 && std::string(argv[1]) == "--version") return std::printf("vqclean %s\n", VQ_VERSION), 0;
   // Qt picks the platform: xcb on an X display (Xvfb included), or QT_QPA_PLATFORM=offscreen. Without a
   // display the program says so and ends before touching anything.
   std::string problem;
@@ -21,6 +50,7 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {argv[0], nullptr};
   QApplication application(qtArgc, qtArgv);
   vq::StartView();
+  TellWhereTheKeyIsLookedFor();
   // WinMain gets the arguments after the program name, joined as Windows passes them.
   std::string commandLine;
   for (int i = 1; i < argc; i++) {
