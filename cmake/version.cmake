@@ -21,3 +21,5 @@ if(GIT_FOUND)
   endif()
 endif()
 message(STATUS "vqclean version ${VQ_VERSION}")
+# For scripts that check a build against its version.
+file(WRITE ${CMAKE_BINARY_DIR}/version.txt "${VQ_VERSION}\n")

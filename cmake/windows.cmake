@@ -15,6 +15,12 @@ target_link_libraries(vqsystem PUBLIC advapi32 comctl32 shell32 shlwapi)
 # A self-contained executable: no libgcc, libstdc++ or winpthread DLLs beside it.
 set(VQ_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
+# The version block's numbers and text, in a header of the build that every target compiling the resources
+# finds (windres loses quotes given with -D).
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/version_block.h
+  CONTENT "#define VQ_VERSION_NUMBERS ${VQ_VERSION_NUMBERS}\n#define VQ_VERSION_TEXT \"${VQ_VERSION}\"\n")
+include_directories(${CMAKE_BINARY_DIR})
+
 # Dialog 233, strings 1 and 2 and icon 101 from the resource source the Linux build reads, plus the
 # manifest (elevation; the classic common controls, see resources/vqclean.manifest).
 add_executable(vqclean WIN32 resources/windows.rc)
@@ -22,7 +28,7 @@ target_include_directories(vqclean PRIVATE ${CMAKE_SOURCE_DIR}/resources)
 target_link_libraries(vqclean PRIVATE vqsystem)
 target_link_options(vqclean PRIVATE ${VQ_STATIC_RUNTIME})
 set_source_files_properties(resources/windows.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_SOURCE_DIR}/resources/vqclean.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/resources/vqclean.ico;${CMAKE_SOURCE_DIR}/resources/vqclean.manifest")
+  "${CMAKE_SOURCE_DIR}/resources/vqclean.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/resources/vqclean.ico;${CMAKE_SOURCE_DIR}/resources/vqclean.manifest;${CMAKE_BINARY_DIR}/version_block.h")
 
 include(CTest)
 if(BUILD_TESTING)
