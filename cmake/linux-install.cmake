@@ -1,6 +1,6 @@
 # What `cmake --install` puts on a Linux system, and the Debian package CPack makes of it: the program and
-# vqreg, the menu entry, the icon at each size of resources/vqclean.ico, the AppStream description, the manual
-# pages, the example product key and the package's documents. Included by the top-level CMakeLists.txt.
+# vqreg, the menu entry, the icon at each size of resources/vqclean.ico, at 64 to 256 pixels and as a drawing,
+# the AppStream description, the manual pages, the example product key and the package's documents. Included by the top-level CMakeLists.txt.
 include(GNUInstallDirs)
 
 # Where the project is published: the AppStream description's home page, with the screenshot beside it.
@@ -26,6 +26,12 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icons/stamp
   VERBATIM)
 add_custom_target(vqclean-icons ALL DEPENDS ${CMAKE_BINARY_DIR}/icons/stamp)
 install(DIRECTORY ${VQ_ICON_THEME} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# The larger sizes and the drawing itself, for desktops that ask for them (resources/make_icon.sh).
+foreach(size 64 128 256)
+  install(FILES resources/icons/vqclean-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME vqclean.png)
+endforeach()
+install(FILES resources/vqclean.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The manual pages, from scdoc, compressed as Debian keeps them; without hyphenation (".nh"), which would break
 # paths, key names and commands at line ends.

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Draws the program's icon (a data sheet with a sweeping brush stroke) at 48, 32 and 16 pixels with
-# ImageMagick and packs the three sizes into vqclean.ico. Run from this folder: ./make_icon.sh
+# ImageMagick and packs the three sizes into vqclean.ico; renders the same drawing as vqclean.svg (kept by hand
+# to match) at 64, 128 and 256 pixels into icons/ with rsvg-convert (librsvg2-bin), for the desktops that ask
+# for larger icons. Run from this folder: ./make_icon.sh
 set -eu
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -15,3 +17,4 @@ convert -size 48x48 xc:none \
 convert "$work/48.png" -resize 32x32 "$work/32.png"
 convert "$work/48.png" -resize 16x16 "$work/16.png"
 convert "$work/16.png" "$work/32.png" "$work/48.png" vqclean.ico
+for size in 64 128 256; do rsvg-convert -w "$size" -h "$size" vqclean.svg -o "icons/vqclean-$size.png"; done
