@@ -88,9 +88,9 @@ class VqregTest : public SandboxTest {
     return RunCommand(std::string(VQ_BINARY_DIR "/tools/vqreg/vqreg ") + arguments);
   }
   // Writes a .reg file into the sandbox and imports it.
-  CommandResult import(const std::string& bytes) {
+  CommandResult import(const std::string& bytes, const std::string& options = "") {
     writeFile(root() + "/in.reg", bytes);
-    return vqreg("import " + root() + "/in.reg");
+    return vqreg("import " + root() + "/in.reg" + options);
   }
   void importExample() {
     CommandResult result = vqreg("import " VQ_SOURCE_DIR "/examples/product.reg");
@@ -187,6 +187,40 @@ TEST_F(VqregTest, ReadsTheRegFileSyntax) {
             ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorvane", 0, KEY_READ, &handle), ERROR_SUCCESS);
   RegCloseKey(handle);
+}
+
+// regedit writes REGEDIT4 files in the system's ANSI code page: one that is not UTF-8 is read in Windows-1252, or
+// in the code page named, text and hex(N) strings alike, and stored as UTF-8. A file that is UTF-8 is read as UTF-8;
+// one that mixes is not UTF-8, so its UTF-8 bytes are read as Windows-1252 characters too, as regedit would.
+TEST_F(VqregTest, ReadsARegedit4FileThatIsNotUtf8InItsCodePage) {
+  const std::string regedit4 = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Ansi]\r\n";
+  const struct {
+    const char* what;
+    std::string file;
+    const char* options;
+    const char* name;
+    Read expected;
+  } cases[] = {
+      {"the byte E9", regedit4 + "\"Path #1\"=\"D:\\\\Donn\xE9" "es\"\r\n", "", "Path #1", Text("D:\\Donn\xC3\xA9" "es")},
+      {"hex(1) bytes in an ANSI file", regedit4 + "\"a\"=\"\xE9\"\r\n\"h\"=hex(1):44,e9,00\r\n", "", "h",
+       Text("D\xC3\xA9")},
+      {"a UTF-8 file", regedit4 + "\"u\"=\"\xC3\xA9\"\r\n", "", "u", Text("\xC3\xA9")},
+      {"a file that mixes", regedit4 + "\"m\"=\"\xC3\xA9\"\r\n\"n\"=\"\xE9\"\r\n", "", "m", Text("\xC3\x83\xC2\xA9")},
+      {"code page 1250 named", regedit4 + "\"c\"=\"\xC4\xE8\"\r\n", " /cp 1250", "c", Text("\xC3\x84\xC4\x8D")},
+  };
+  for (const auto& c : cases) {
+    CommandResult result = import(c.file, c.options);
+    EXPECT_EQ(result.status, 0) << c.what << ": " << result.output;
+    EXPECT_EQ(ReadValue("Software\\Ansi", c.name), c.expected) << c.what;
+    ASSERT_EQ(vqreg("delete HKLM\\\\Software\\\\Ansi").status, 0) << c.what;
+  }
+  // A byte that is no character of the code page: refused with its line, nothing written.
+  CommandResult refused = import(regedit4 + "\"ok\"=\"x\"\r\n\"d\"=\"\x81\"\r\n");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.output.find("in.reg:5: the file is not UTF-8, and the byte 0x81 is no character of code page 1252"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_FALSE(ReadValue("Software\\Ansi", "ok").found);
 }
 
 // Each malformed file starts with a good section, so a partial import would show in the hive.

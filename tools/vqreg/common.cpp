@@ -9,7 +9,7 @@
 namespace vqreg {
 
 const char* const Usage =
-    "usage: vqreg import FILE.reg\n"
+    "usage: vqreg import FILE.reg [/cp CODEPAGE]\n"
     "       vqreg export [KEY [FILE.reg]]\n"
     "       vqreg query KEY [VALUE | /v VALUE | /ve]\n"
     "       vqreg add KEY [/v VALUE | /ve] [/t TYPE] [/d DATA] [/f]\n"
@@ -18,7 +18,7 @@ const char* const Usage =
     "KEY is HKLM\\Software\\... or HKEY_LOCAL_MACHINE\\Software\\...; the hive is the one of $VQ_PREFIX.\n"
     "TYPE is REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ (DATA: strings separated by \\0), REG_DWORD, REG_QWORD or\n"
     "REG_BINARY (DATA: hex digits). export writes FILE.reg in UTF-16LE as regedit does, and standard output\n"
-    "in UTF-8.\n"
+    "in UTF-8. import reads a REGEDIT4 file that is not UTF-8 in Windows code page 1252, or in CODEPAGE.\n"
     "Exit codes: 0 done, 1 not found, 2 bad input or a file that cannot be read (nothing written), 3 the hive\n"
     "could not be used.\n";
 

@@ -1,5 +1,6 @@
 // vqreg import and export: .reg files in and out of the hive, each in one transaction.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,7 +96,17 @@ LONG Collect(HiveSession& session, int64_t id, std::vector<std::string>& names, 
 }  // namespace
 
 int RunImport(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 1) return ReportUsage("import takes one FILE.reg");
+  // /cp N: the Windows code page of a REGEDIT4 file that is not UTF-8 (by default 1252).
+  int codePage = 1252;
+  const bool named = arguments.size() == 3 && strcasecmp(arguments[1].c_str(), "/cp") == 0;
+  if (named) {
+    char* end = nullptr;
+    long number = strtol(arguments[2].c_str(), &end, 10);
+    if (arguments[2].empty() || *end != '\0' || number <= 0 || number > 65535)
+      return ReportUsage("/cp needs a code page number, not \"" + arguments[2] + "\"");
+    codePage = static_cast<int>(number);
+  }
+  if (arguments.size() != 1 && !named) return ReportUsage("import takes one FILE.reg, and /cp N");
   const std::string& file = arguments[0];
   std::string bytes, reason;
   if (!ReadInputFile(file, &bytes, &reason)) {
@@ -104,7 +115,7 @@ int RunImport(const std::vector<std::string>& arguments) {
   }
   std::vector<vq::RegFileKey> keys;
   vq::RegFileError problem;
-  if (!vq::ReadRegFile(bytes, &keys, &problem)) {
+  if (!vq::ReadRegFile(bytes, &keys, &problem, codePage)) {
     fprintf(stderr, "%s:%d: %s\n", file.c_str(), problem.line, problem.what.c_str());
     return ExitBadInput;
   }

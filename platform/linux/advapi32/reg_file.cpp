@@ -2,6 +2,9 @@
 // sections, and writing key sections back as text.
 #include "reg_file.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "registry_path.h"
@@ -140,6 +143,42 @@ bool DecodeText(std::string_view bytes, std::string* text, RegFileError* error) 
   return fail(line, problem);
 }
 
+// A byte as people name it in a message: 0xE9.
+std::string HexByte(char byte) {
+  char name[8];
+  snprintf(name, sizeof name, "0x%02X", static_cast<uint8_t>(byte));
+  return name;
+}
+
+// Whether the text is well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    uint32_t code;
+    size_t length = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : Utf8SequenceLength(text.substr(at), &code);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+// Converts text in a Windows code page to UTF-8. False with the offset of the first byte that is no character of
+// that code page, or npos when the code page is unknown here.
+bool CodePageToUtf8(std::string_view bytes, int codePage, std::string* text, size_t* bad) {
+  *bad = std::string_view::npos;
+  iconv_t convert = iconv_open("UTF-8", ("CP" + std::to_string(codePage)).c_str());
+  if (convert == reinterpret_cast<iconv_t>(-1)) return false;
+  text->assign(bytes.size() * 4, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* out = text->data();
+  size_t outLeft = text->size();
+  bool converted = iconv(convert, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
+  if (!converted && errno != E2BIG) *bad = bytes.size() - inLeft;
+  iconv_close(convert);
+  text->resize(text->size() - outLeft);
+  return converted;
+}
+
 // Splits text at LF, CR LF or a lone CR.
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -162,8 +201,9 @@ std::string_view TrimEnd(std::string_view text) {
 // Reads the lines of a decoded file, one at a time; hex data may continue onto following lines.
 class Reader {
  public:
-  Reader(std::string_view text, std::vector<RegFileKey>* keys, RegFileError* error)
-      : lines_(SplitLines(text)), keys_(keys), error_(error) {}
+  // codePage: the Windows code page the file's text and its hex(N) strings were written in, 0 for UTF-8.
+  Reader(std::string_view text, int codePage, std::vector<RegFileKey>* keys, RegFileError* error)
+      : lines_(SplitLines(text)), codePage_(codePage), keys_(keys), error_(error) {}
 
   bool read() {
     if (lines_.empty()) return fail("the file is empty");
@@ -317,11 +357,20 @@ class Reader {
     } else if (consumeWord("hex(")) {
       if (!readHexNumber(8, &value.type) || !consumeWord("):")) return fail("hex(N): needs a type number in hex");
       if (!readHexBytes(&value.data)) return false;
-      // Version 5.00 files hold the string types as UTF-16LE, REGEDIT4 files as single bytes.
+      // Version 5.00 files hold the string types as UTF-16LE, REGEDIT4 files as single bytes (in the file's
+      // code page).
       if (unicode_ && IsStringType(value.type)) {
         std::string text, problem;
         if (!AppendUtf16AsUtf8(value.data, &text, &problem))
           return failAt(first, "hex(" + std::to_string(value.type) + ") data is UTF-16LE text here: " + problem);
+        value.data = std::move(text);
+      } else if (codePage_ && IsStringType(value.type)) {
+        std::string text;
+        size_t bad;
+        if (!CodePageToUtf8(value.data, codePage_, &text, &bad))
+          return failAt(first, "hex(" + std::to_string(value.type) + ") data holds the byte " +
+                                   HexByte(value.data[bad]) + ", no character of code page " +
+                                   std::to_string(codePage_));
         value.data = std::move(text);
       }
     } else {
@@ -332,6 +381,7 @@ class Reader {
   }
 
   std::vector<std::string_view> lines_;
+  int codePage_;
   bool unicode_ = false;  // a version 5.00 file
   std::vector<RegFileKey>* keys_;
   RegFileError* error_;
@@ -417,7 +467,7 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-bool ReadRegFile(std::string_view bytes, std::vector<RegFileKey>* keys, RegFileError* error) {
+bool ReadRegFile(std::string_view bytes, std::vector<RegFileKey>* keys, RegFileError* error, int codePage) {
   keys->clear();
   std::string text;
   if (!DecodeText(bytes, &text, error)) return false;
@@ -425,7 +475,23 @@ bool ReadRegFile(std::string_view bytes, std::vector<RegFileKey>* keys, RegFileE
     *error = RegFileError{static_cast<int>(SplitLines(text.substr(0, nul + 1)).size()), "a NUL character"};
     return false;
   }
-  return Reader(text, keys, error).read();
+  // regedit writes REGEDIT4 files in the system's ANSI code page: one that is not UTF-8 is read in it.
+  const std::vector<std::string_view> lines = SplitLines(text);
+  const bool ansi = !lines.empty() && TrimEnd(lines[0]) == Version4Header && !IsUtf8(text);
+  if (!ansi) return Reader(text, 0, keys, error).read();
+  std::string converted;
+  size_t bad;
+  if (!CodePageToUtf8(text, codePage, &converted, &bad)) {
+    if (bad == std::string_view::npos) {
+      *error = RegFileError{1, "the file is not UTF-8, and code page " + std::to_string(codePage) + " is unknown"};
+    } else {
+      *error = RegFileError{static_cast<int>(SplitLines(text.substr(0, bad + 1)).size()),
+                            "the file is not UTF-8, and the byte " + HexByte(text[bad]) +
+                                " is no character of code page " + std::to_string(codePage)};
+    }
+    return false;
+  }
+  return Reader(converted, codePage, keys, error).read();
 }
 
 std::string Utf16RegFile(std::string_view text) {

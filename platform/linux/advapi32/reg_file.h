@@ -2,15 +2,16 @@
 // sections, and writing key sections back as text.
 //
 // Text and bytes: the hive holds ANSI bytes, and this format reads and writes them as UTF-8. A UTF-16LE
-// file (with its BOM) is converted to UTF-8; a UTF-8 file (with or without a BOM) is taken byte for byte;
+// file (with its BOM) is converted to UTF-8; a UTF-8 file (with or without a BOM) is taken byte for byte, and
+// a REGEDIT4 file that is not UTF-8 is converted from its code page (ReadRegFile);
 // a file in another Unicode encoding (UTF-16BE, UTF-32, UTF-16 without a BOM) is refused on line 1. So a
 // key name, value name or string holds the UTF-8 bytes of its text. Bytes that are not UTF-8 cross a
 // UTF-16 form as the lone surrogates U+DC80..U+DCFF, one for each byte, and come back unchanged.
 //
 // hex(N): data are raw bytes, except for the string types (hex(1) REG_SZ, hex(2) REG_EXPAND_SZ, hex(7)
 // REG_MULTI_SZ): a "Windows Registry Editor Version 5.00" file holds them as UTF-16LE, converted to and from
-// UTF-8 like the text, and a "REGEDIT4" file as single bytes, taken as they are. Lines end with LF, CR LF or
-// CR.
+// UTF-8 like the text, and a "REGEDIT4" file as single bytes, taken as they are (converted from the code page
+// like the text in a file that is not UTF-8). Lines end with LF, CR LF or CR.
 //
 // Syntax read: the header line; [ROOT\KEY] and [-ROOT\KEY]; "name"="string" with the escapes \\ and \";
 // @= for the default value; dword:XXXXXXXX; hex:bb,bb,... and hex(N):bb,... continued over lines that end
@@ -52,8 +53,11 @@ std::string DwordBytes(uint32_t number);
 uint64_t LittleEndianNumber(std::string_view bytes);
 int HexDigitValue(char c);
 
-// Reads a .reg file's bytes. False, with the line and what is wrong, when it is not a well-formed file.
-bool ReadRegFile(std::string_view bytes, std::vector<RegFileKey>* keys, RegFileError* error);
+// Reads a .reg file's bytes. False, with the line and what is wrong, when it is not a well-formed file. A
+// "REGEDIT4" file that is not well-formed UTF-8 is ANSI text, as regedit writes it: it is read in the Windows
+// code page `codePage` (1252 by default, regedit's on Western systems), its strings and its hex(1), hex(2) and
+// hex(7) data converted to UTF-8.
+bool ReadRegFile(std::string_view bytes, std::vector<RegFileKey>* keys, RegFileError* error, int codePage = 1252);
 
 // Writes key sections as "Windows Registry Editor Version 5.00" text in UTF-8, lines ending with LF. A
 // REG_SZ value is written as "text" when it is one terminated string without line breaks, otherwise as
