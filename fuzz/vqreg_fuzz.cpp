@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "registry_store.h"
 #include "vqreg.h"
 
 namespace {
@@ -41,6 +42,14 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// vqreg's run as a process of its own: its connection to the hive ends with it, copying the log into the hive
+// file.
+int RunVqreg(const std::vector<std::string>& arguments) {
+  int status = vqreg::Run(arguments);
+  vq::CloseHive();
+  return status;
+}
+
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> arguments;
   size_t start = 0;
@@ -59,7 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) abort();
   setenv("VQ_PREFIX", (folder + "/prefix").c_str(), 1);
   WriteBytes("seed.reg", SeedKey);
-  if (vqreg::Run({"import", "seed.reg"}) != vqreg::ExitOk) abort();
+  if (RunVqreg({"import", "seed.reg"}) != vqreg::ExitOk) abort();
   seedHive = ReadBytes("prefix/hklm.hive");
   return 0;
 }
@@ -77,11 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove("out.reg");
   WriteBytes("prefix/hklm.hive", seedHive);
 
-  int status = vqreg::Run(arguments);
+  int status = RunVqreg(arguments);
   if (status < vqreg::ExitOk || status > vqreg::ExitHiveFailed) __builtin_trap();
   if (status != vqreg::ExitOk && ReadBytes("prefix/hklm.hive") != seedHive) __builtin_trap();
   if (status == vqreg::ExitOk && strcasecmp(arguments[0].c_str(), "export") == 0 && arguments.size() == 3 &&
-      vqreg::Run({"import", arguments[2]}) != vqreg::ExitOk)
+      RunVqreg({"import", arguments[2]}) != vqreg::ExitOk)
     __builtin_trap();
   return 0;
 }
