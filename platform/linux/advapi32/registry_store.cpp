@@ -63,26 +63,34 @@ int64_t Now() {
 
 FILETIME ToFileTime(int64_t stamp) { return FileTimeFromValue(static_cast<uint64_t>(stamp)); }
 
-// The statements prepared on the process's connection to the hive, each kept while that connection lasts and
-// used by one Statement at a time.
+// A statement prepared on the process's connection, used by one Statement at a time.
 struct PreparedStatement {
   sqlite3_stmt* statement = nullptr;
   bool inUse = false;
 };
-sqlite3* PreparedOn = nullptr;
-std::unordered_map<std::string, PreparedStatement> Prepared;
 
-void FinalizePrepared() {
-  for (auto& [sql, prepared] : Prepared) sqlite3_finalize(prepared.statement);
-  Prepared.clear();
-}
+// The process's connection to the hive, kept from the first registry call to the exit, so that a call costs
+// one transaction and not the opening and closing of the file, with its statements kept prepared while it
+// lasts. One session uses it at a time. It is closed before a fork, so that a child never inherits SQLite's
+// record of locks it does not hold, and opened again when the hive file is another one than the one it was
+// opened on.
+struct KeptConnection {
+  sqlite3* db = nullptr;
+  std::string hive;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool readOnly = false;
+  std::unordered_map<std::string, PreparedStatement> prepared;
+};
+std::mutex ConnectionLock;
+KeptConnection Kept;
 
 // One prepared statement; binds arguments in order.
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) {
-    if (db == PreparedOn) {
-      PreparedStatement& prepared = Prepared[sql];
+    if (db && db == Kept.db) {
+      PreparedStatement& prepared = Kept.prepared[sql];
       if (!prepared.inUse) {
         if (!prepared.statement)
           result_ = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared.statement, nullptr);
@@ -290,23 +298,8 @@ LONG CheckHiveWritable(const std::string& hive, struct stat* status) {
   return writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-// The process's connection to the hive, kept from the first registry call to the exit, so that a call costs
-// one transaction and not the opening and closing of the file. One session uses it at a time. It is closed
-// before a fork, so that a child never inherits SQLite's record of locks it does not hold, and opened again
-// when the hive file is another one than the one it was opened on.
-struct KeptConnection {
-  sqlite3* db = nullptr;
-  std::string hive;
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool readOnly = false;
-};
-std::mutex ConnectionLock;
-KeptConnection Kept;
-
 void CloseKept() {
-  FinalizePrepared();
-  PreparedOn = nullptr;
+  for (auto& [sql, prepared] : Kept.prepared) sqlite3_finalize(prepared.statement);
   sqlite3_close(Kept.db);
   Kept = {};
 }
@@ -336,8 +329,7 @@ LONG OpenKept(const std::string& hive, const struct stat& file) {
   sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   sqlite3_exec(db, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
   sqlite3_wal_autocheckpoint(db, 0);
-  Kept = {db, hive, file.st_dev, file.st_ino, sqlite3_db_readonly(db, "main") == 1};
-  PreparedOn = db;
+  Kept = {db, hive, file.st_dev, file.st_ino, sqlite3_db_readonly(db, "main") == 1, {}};
   return ERROR_SUCCESS;
 }
 
