@@ -70,6 +70,9 @@ TEST_F(RegistryTest, ForeignOrDamagedHiveIsRefusedAndLeftAlone) {
   ASSERT_GT(healthy.size(), 8192u);
   std::string damaged = healthy;
   for (size_t i = 4096 + 100; i < 8192; i += 7) damaged[i] = (char)0xA5;
+  // The last page holds some of Big's values, which a write elsewhere in the tree never reads.
+  std::string damagedAside = healthy;
+  for (size_t i = healthy.size() - 4096 + 100; i < healthy.size(); i += 7) damagedAside[i] = (char)0xA5;
 
   std::string foreign = root() + "/foreign.db";
   sqlite3* db = nullptr;
@@ -84,6 +87,7 @@ TEST_F(RegistryTest, ForeignOrDamagedHiveIsRefusedAndLeftAlone) {
                {"empty file", ""},
                {"foreign SQLite file", ReadBytes(foreign)},
                {"damaged pages", damaged},
+               {"damaged pages a write does not touch", damagedAside},
                {"cut short", healthy.substr(0, 5000)},
                {"garbled header", "SQLite format 3" + std::string(1, '\0') + std::string(4080, '\x7f')}};
   for (const auto& c : cases) {

@@ -186,17 +186,18 @@ TEST_F(RegistryTest, TypesAndBytesAreKeptAsGiven) {
              (LONG)ERROR_SUCCESS);
   ExpectCase("null name: the default value", std::string(buffer), std::string("%X%"));
 
-  DWORD subKeys = 9, maxSubKey = 9, values = 0, maxName = 0;
+  DWORD subKeys = 9, maxSubKey = 9, values = 0, maxName = 0, maxData = 0;
   RegCloseKey(create("Types\\Twelve chars"));
   RegCloseKey(create("Types\\short"));
   ExpectCase("RegQueryInfoKeyA: status",
-             RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &values, &maxName, nullptr,
+             RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &values, &maxName, &maxData,
                               nullptr, nullptr),
              (LONG)ERROR_SUCCESS);
   ExpectCase("RegQueryInfoKeyA: subkeys", subKeys, 2u);
   ExpectCase("RegQueryInfoKeyA: longest subkey name", maxSubKey, 12u);
   ExpectCase("RegQueryInfoKeyA: values", values, 7u);
   ExpectCase("RegQueryInfoKeyA: longest value name", maxName, 12u);  // "unterminated"
+  ExpectCase("RegQueryInfoKeyA: longest data", maxData, 8u);  // "abc\0" as Windows keeps it, in UTF-16
   RegCloseKey(key);
 }
 

@@ -154,7 +154,7 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD res
   int64_t id;
   vq::HiveKeyInfo info;
   if (LONG error = BeginOnKey(key, KEY_QUERY_VALUE, HiveAccess::Read, session, &id)) return error;
-  if (LONG error = session.keyInfo(id, &info)) return error;
+  if (LONG error = session.keyInfo(id, maxValueLength != nullptr, &info)) return error;
   // Keys carry no class and the hive keeps no security descriptors.
   if (keyClass && classLength && *classLength > 0) keyClass[0] = '\0';
   if (classLength) *classLength = 0;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "last_error.h"
 #include "prefix.h"
 #include "registry_path.h"
+#include "registry_text.h"
 
 namespace vq {
 
@@ -81,6 +83,9 @@ struct KeptConnection {
   ino_t inode = 0;
   bool readOnly = false;
   std::unordered_map<std::string, PreparedStatement> prepared;
+  // The hive's data version when this connection last found the file sound: it stays sound until another
+  // connection commits (this one writes only through SQLite), which changes the version.
+  int64_t checkedVersion = -1;
 };
 std::mutex ConnectionLock;
 KeptConnection Kept;
@@ -421,12 +426,19 @@ LONG HiveSession::begin(HiveAccess access, int waitMs) {
     if (result != SQLITE_OK) return fail(result);
     inTransaction_ = true;
     // Writing into a damaged file could spread the damage: check it first (cheap for a hive's size).
-    Statement check(db_, "PRAGMA quick_check");
-    result = check.step();
-    if (result != SQLITE_ROW)
+    Statement version(db_, "PRAGMA data_version");
+    if ((result = version.step()) != SQLITE_ROW) {
       error = fail(result);
-    else if (check.bytes(0) != "ok")
-      error = ERROR_REGISTRY_CORRUPT;
+    } else if (version.number(0) != Kept.checkedVersion) {
+      Statement check(db_, "PRAGMA quick_check");
+      result = check.step();
+      if (result != SQLITE_ROW)
+        error = fail(result);
+      else if (check.bytes(0) != "ok")
+        error = ERROR_REGISTRY_CORRUPT;
+      else
+        Kept.checkedVersion = version.number(0);
+    }
   }
   if (error != ERROR_SUCCESS && inTransaction_) {
     execute("ROLLBACK");
@@ -511,23 +523,33 @@ LONG HiveSession::subKeyAt(int64_t parent, DWORD index, HiveKey* key) {
   return ERROR_SUCCESS;
 }
 
-LONG HiveSession::keyInfo(int64_t key, HiveKeyInfo* info) {
+LONG HiveSession::keyInfo(int64_t key, bool longestData, HiveKeyInfo* info) {
+  // Counts and name lengths come from the name indexes alone (a folded name is as long as the name); the
+  // longest data means reading every value, so it is read only when asked for.
   Statement query(db_,
                   "SELECT (SELECT count(*) FROM hkey WHERE parent = ?1),"
-                  " (SELECT ifnull(max(length(name)), 0) FROM hkey WHERE parent = ?1),"
-                  " (SELECT count(*) FROM hvalue WHERE hkey = ?1),"
-                  " (SELECT ifnull(max(length(name)), 0) FROM hvalue WHERE hkey = ?1),"
-                  " (SELECT ifnull(max(length(data)), 0) FROM hvalue WHERE hkey = ?1),"
-                  " (SELECT written FROM hkey WHERE id = ?1)");
+                  " (SELECT ifnull(max(length(fold)), 0) FROM hkey WHERE parent = ?1),"
+                  " count(*), ifnull(max(length(fold)), 0),"
+                  " (SELECT written FROM hkey WHERE id = ?1)"
+                  " FROM hvalue INDEXED BY hvalue_name WHERE hkey = ?1");
   int result = query.bind(key).step();
   if (result != SQLITE_ROW) return fail(result);
   info->subKeys = static_cast<DWORD>(query.number(0));
   info->maxSubKeyLength = static_cast<DWORD>(query.number(1));
   info->values = static_cast<DWORD>(query.number(2));
   info->maxValueNameLength = static_cast<DWORD>(query.number(3));
-  info->maxValueLength = static_cast<DWORD>(query.number(4));
-  info->written = ToFileTime(query.number(5));
-  return ERROR_SUCCESS;
+  info->written = ToFileTime(query.number(4));
+  info->maxValueLength = 0;
+  if (!longestData) return ERROR_SUCCESS;
+  // As Windows, which keeps text in UTF-16, the longest data is counted as stored there.
+  Statement data(db_, "SELECT type, data FROM hvalue WHERE hkey = ?");
+  data.bind(key);
+  while ((result = data.step()) == SQLITE_ROW) {
+    std::string bytes = data.bytes(1);
+    size_t size = IsStringType(static_cast<DWORD>(data.number(0))) ? Utf16Bytes(bytes).size() : bytes.size();
+    info->maxValueLength = std::max(info->maxValueLength, static_cast<DWORD>(size));
+  }
+  return result == SQLITE_DONE ? ERROR_SUCCESS : fail(result);
 }
 
 LONG HiveSession::deleteKey(int64_t key) {

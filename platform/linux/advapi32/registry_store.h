@@ -85,7 +85,8 @@ class HiveSession {
   // subKeyAt answers ERROR_NO_MORE_ITEMS past the last one.
   LONG subKeys(int64_t parent, std::vector<HiveKey>* keys, DWORD first = 0, int64_t count = -1);
   LONG subKeyAt(int64_t parent, DWORD index, HiveKey* key);
-  LONG keyInfo(int64_t key, HiveKeyInfo* info);
+  // The longest value's data only when `longestData`, which costs a read of every value (else 0).
+  LONG keyInfo(int64_t key, bool longestData, HiveKeyInfo* info);
   // Removes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some, as Win32 does).
   LONG deleteKey(int64_t key);
   // Removes a key with everything below it.
