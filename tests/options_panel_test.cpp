@@ -181,6 +181,19 @@ TEST_F(OptionsPanelTest, TheComboBoxSwitchesTheRuleAtOnceWithoutRedrawingIt) {
   EXPECT_EQ(RequestMode(CurrentRequest), NotModified);
 }
 
+// An arrow key in the open list chooses "Not modified" with a notice; a click elsewhere closes the list and the
+// field shows "Not accessed" again, with no notice. Purge applies the rule the field shows.
+TEST_F(OptionsPanelTest, PurgeAppliesTheRuleTheComboBoxShows) {
+  open();
+  ASSERT_TRUE(click(IDC_PURGEALL));
+  ASSERT_TRUE(vq::ChooseComboItem(control(IDC_AGECOMBO), 1));
+  ASSERT_EQ(RequestMode(CurrentRequest), NotModified);
+  SendDlgItemMessageA(PanelWindow, IDC_AGECOMBO, CB_SETCURSEL, 0, 0);
+  ASSERT_EQ(comboItem(comboSelection()), "Not accessed");
+  ASSERT_TRUE(click(IDC_PURGE));
+  EXPECT_EQ(RequestMode(CurrentRequest), NotAccessed);
+}
+
 TEST_F(OptionsPanelTest, AgeBoxesTakeTwoDigitsAndFollowTheirSpinners) {
   open();
   ASSERT_TRUE(click(IDC_PURGEALL));

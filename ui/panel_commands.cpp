@@ -101,6 +101,9 @@ void PurgeSelectedFolders(HWND panel) {
     MessageBoxA(panel, "No Paths Specified To Clean", "Error", MB_OK);
     return;
   }
+  // The open combo list's arrow keys choose a rule with a notice, but a click elsewhere closes the list and puts
+  // the shown item back without one: the rule applied is the one the combo box shows.
+  if (IsAgeMode(RequestMode(CurrentRequest))) SetRequestMode(CurrentRequest, ComboMode(panel));
   if (!ValidateAgeInput(panel)) return;
   switch (MessageBoxA(MainWindow, "Send all deleted files to Recycle Bin?", "Delete Confirmation",
                       MB_ICONWARNING | MB_YESNOCANCEL)) {

@@ -178,7 +178,9 @@ def scenario(seed):
     reference = int(local.timestamp())
     mode = rng.choice(MODES)
     unit = rng.choice(["months", "days"])
-    count = rng.choice([0, 1, 2, 11, 12, 13, 30, 31, 59, 60, 98, 99, rng.randint(1, 99)])
+    # As the panel accepts them: 1 to 12 months, 1 to 30 days.
+    top = 12 if unit == "months" else 30
+    count = rng.choice([1, 2, top - 1, top, rng.randint(1, top)])
     back = months_before(local, count) if unit == "months" else local - datetime.timedelta(days=count)
     # The cut-off as local time in the zone, and as the program's conversions may read it with this moment's
     # offset instead of the one of that day.

@@ -26,7 +26,9 @@ class GenerateTest(unittest.TestCase):
             seen |= {"tz " + scene["tz"], "mode " + request["mode"], "unit " + request["unit"],
                      "trash " + request["trash"]}
             count = int(request["count"])
-            seen |= {"count low"} if count <= 1 else {"count high"} if count >= 98 else set()
+            top = 12 if request["unit"] == "months" else 30
+            self.assertTrue(1 <= count <= top, f"seed {seed}: {count} {request['unit']}")
+            seen |= {"count low"} if count == 1 else {"count high"} if count == top else set()
             key = scene["key"]
             seen |= {name for name, found in (("long-path prefix", "\\\\\\\\?\\\\" in key),
                                                ("trailing backslash", '\\\\"\r\n' in key),
