@@ -12,11 +12,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "automation.h"
@@ -227,6 +229,78 @@ TEST_F(ViewTest, RealInputReachesTheProcedures) {
   emit combo->activated(1);  // what Qt emits for a choice from the dropped list
   EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
   EXPECT_EQ(SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0), 1);
+}
+
+// A person's keys and clicks on the folder list, each row from a fresh list (both rows ticked, none focused),
+// answered as the Windows list view answers them under Wine.
+TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
+  QTreeWidget* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
+  QWidget* viewport = list->viewport();
+  auto rowCentre = [list](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
+  auto tickBox = [list](int row) {
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualItemRect(list->topLevelItem(row));
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
+  };
+  auto mouse = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  };
+  auto key = [list](int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+    QApplication::sendEvent(list, &release);
+  };
+  auto press = [&](QPoint at) { mouse(QEvent::MouseButtonPress, at, Qt::LeftButton); };
+  auto release = [&](QPoint at) { mouse(QEvent::MouseButtonRelease, at, Qt::NoButton); };
+  const struct {
+    const char* interaction;
+    std::function<void()> act;
+    bool ticked[2];
+    int selected;  // -1: none
+  } cases[] = {
+      {"Space first thing", [&] { key(Qt::Key_Space); }, {true, true}, -1},
+      {"Down, then Space", [&] { key(Qt::Key_Down), key(Qt::Key_Space); }, {false, true}, 0},
+      {"Down, Down, Up, then Space", [&] { key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Up), key(Qt::Key_Space); },
+       {false, true}, 0},
+      {"End, then Space", [&] { key(Qt::Key_End), key(Qt::Key_Space); }, {true, false}, 1},
+      {"row 0's tick box clicked, then Space",
+       [&] { press(tickBox(0)), release(tickBox(0)), key(Qt::Key_Space); }, {true, true}, 0},
+      {"double-click on row 1's tick box",
+       [&] {
+         press(tickBox(1)), release(tickBox(1));
+         mouse(QEvent::MouseButtonDblClick, tickBox(1), Qt::LeftButton), release(tickBox(1));
+       },
+       {true, false}, 1},
+      {"row 1's tick box pressed, the button released off it",
+       [&] { press(tickBox(1)), mouse(QEvent::MouseMove, rowCentre(0), Qt::LeftButton), release(rowCentre(0)); },
+       {true, false}, 1},
+      {"drag from row 0 to row 1",
+       [&] { press(rowCentre(0)), mouse(QEvent::MouseMove, rowCentre(1), Qt::LeftButton), release(rowCentre(1)); },
+       {true, true}, 0},
+  };
+  for (const auto& c : cases) {
+    for (int row = 0; row < 2; row++) {
+      LVITEMA state{};
+      state.stateMask = LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
+      state.state = INDEXTOSTATEIMAGEMASK(2);
+      SendMessageA(item(IDC_PATHLIST), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+    }
+    vq::SyncView();
+    list->setFocus(Qt::TabFocusReason);
+    c.act();
+    for (int row = 0; row < 2; row++) {
+      LRESULT image = SendMessageA(item(IDC_PATHLIST), LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK);
+      EXPECT_EQ(image, INDEXTOSTATEIMAGEMASK(c.ticked[row] ? 2 : 1)) << c.interaction << ": row " << row;
+    }
+    int selected = -1;
+    for (int row = 1; row >= 0; row--)
+      if (SendMessageA(item(IDC_PATHLIST), LVM_GETITEMSTATE, row, LVIS_SELECTED)) selected = row;
+    EXPECT_EQ(selected, c.selected) << c.interaction;
+  }
 }
 
 // An up-down control beside a disabled box is greyed and a real click on its arrow does nothing; once the

@@ -57,21 +57,69 @@ bool ClickButton(HWND button) {
   });
 }
 
+namespace {
+
+// Swaps a row's tick (state image 1 and 2); false when the row has no tick box.
+bool ToggleRowLocked(Window& list, int row, Notifications& notifications) {
+  if (!(list.listExStyle & LVS_EX_CHECKBOXES) || row < 0 || row >= static_cast<int>(list.rows.size())) return false;
+  UINT image = (list.rows[row].state & LVIS_STATEIMAGEMASK) >> 12;
+  if (image != 1 && image != 2) return false;
+  ChangeRowStateLocked(list, row, INDEXTOSTATEIMAGEMASK(image == 1 ? 2 : 1), LVIS_STATEIMAGEMASK, notifications);
+  return true;
+}
+
+bool FocusRowLocked(Window& list, int row, Notifications& notifications) {
+  if (row < 0 || row >= static_cast<int>(list.rows.size())) return false;
+  ChangeRowStateLocked(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, notifications);
+  return true;
+}
+
+// The focused row, or -1 while none is.
+int FocusedRowLocked(const Window& list) {
+  for (int row = 0; row < static_cast<int>(list.rows.size()); row++)
+    if (list.rows[row].state & LVIS_FOCUSED) return row;
+  return -1;
+}
+
+}  // namespace
+
 bool ToggleListCheck(HWND list, int row) {
   return Act(list, Kind::ListView, [row](Window& control, Notifications& notifications) {
-    if (!(control.listExStyle & LVS_EX_CHECKBOXES) || row < 0 || row >= static_cast<int>(control.rows.size())) return false;
-    UINT image = (control.rows[row].state & LVIS_STATEIMAGEMASK) >> 12;
-    if (image != 1 && image != 2) return false;
-    ChangeRowStateLocked(control, row, INDEXTOSTATEIMAGEMASK(image == 1 ? 2 : 1), LVIS_STATEIMAGEMASK, notifications);
-    return true;
+    return ToggleRowLocked(control, row, notifications);
   });
 }
 
 bool SelectListRow(HWND list, int row) {
   return Act(list, Kind::ListView, [row](Window& control, Notifications& notifications) {
-    if (row < 0 || row >= static_cast<int>(control.rows.size())) return false;
-    ChangeRowStateLocked(control, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, notifications);
+    return FocusRowLocked(control, row, notifications);
+  });
+}
+
+bool PressListRow(HWND list, int row, bool onTickBox) {
+  return Act(list, Kind::ListView, [row, onTickBox](Window& control, Notifications& notifications) {
+    if (!FocusRowLocked(control, row, notifications)) return false;
+    if (onTickBox) ToggleRowLocked(control, row, notifications);
     return true;
+  });
+}
+
+bool PressListKey(HWND list, ListKey key) {
+  return Act(list, Kind::ListView, [key](Window& control, Notifications& notifications) {
+    int focused = FocusedRowLocked(control);
+    int last = static_cast<int>(control.rows.size()) - 1;
+    switch (key) {
+      case ListKey::Space:
+        return focused >= 0 && ToggleRowLocked(control, focused, notifications);
+      case ListKey::Up:
+        return FocusRowLocked(control, std::max(focused - 1, 0), notifications);
+      case ListKey::Down:
+        return FocusRowLocked(control, focused < 0 ? 0 : std::min(focused + 1, last), notifications);
+      case ListKey::Home:
+        return FocusRowLocked(control, 0, notifications);
+      case ListKey::End:
+        return FocusRowLocked(control, last, notifications);
+    }
+    return false;
   });
 }
 

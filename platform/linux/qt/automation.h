@@ -23,6 +23,15 @@ bool FocusControl(HWND control);
 bool ToggleListCheck(HWND list, int row);
 // A click on a list row: it becomes the selected and focused row.
 bool SelectListRow(HWND list, int row);
+// The left button pressed on a list row: the row becomes the selected and focused one, and a press on its tick
+// box swaps the tick at once, as the Windows list view does on the press (a double-click's second press is
+// passed with onTickBox false: a double-click swaps the tick once).
+bool PressListRow(HWND list, int row, bool onTickBox);
+// A key pressed in a list view, answered as the Windows list view answers it: Up, Down, Home and End move the
+// selected and focused row (Up and Down to the first row while none has the focus); Space swaps the focused
+// row's tick, and does nothing while no row has the focus.
+enum class ListKey { Space, Up, Down, Home, End };
+bool PressListKey(HWND list, ListKey key);
 // A choice from a combo box's list: the selection moves and the parent gets CBN_SELCHANGE.
 bool ChooseComboItem(HWND combo, int index);
 // A person's edit that would leave this text in an edit box: refused when it breaks ES_NUMBER (digits only)

@@ -10,7 +10,9 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -193,9 +195,70 @@ QWidget* MakeCombo(const Window& window, QWidget* parent) {
   return combo;
 }
 
+// The list view's keys and left-button presses go to the window model, which answers them as the Windows
+// list view does: no row has the focus until a key or a click gives it one, a tick box swaps on the press and
+// once for a double-click, and dragging moves nothing. Qt's own handling of them never runs; other keys
+// (Tab, letters) reach Qt.
+class ListInput : public QObject {
+ public:
+  ListInput(QTreeWidget* list, HWND handle) : QObject(list), list_(list), handle_(handle) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        static const std::pair<int, ListKey> keys[] = {{Qt::Key_Space, ListKey::Space}, {Qt::Key_Up, ListKey::Up},
+                                                       {Qt::Key_Down, ListKey::Down}, {Qt::Key_Home, ListKey::Home},
+                                                       {Qt::Key_End, ListKey::End}};
+        auto* press = static_cast<QKeyEvent*>(event);
+        for (const auto& [qtKey, key] : keys)
+          if (press->key() == qtKey && press->modifiers() == Qt::NoModifier) {
+            PressListKey(handle_, key);
+            AfterInput();
+            return true;
+          }
+        return false;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return true;
+        list_->setFocus(Qt::MouseFocusReason);
+        QPoint at = mouse->position().toPoint();
+        if (QTreeWidgetItem* item = list_->itemAt(at))
+          PressListRow(handle_, list_->indexOfTopLevelItem(item),
+                       event->type() == QEvent::MouseButtonPress && TickBoxOf(item).contains(at));
+        AfterInput();
+        return true;
+      }
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // Where the view's style draws the row's tick box, in the viewport.
+  QRect TickBoxOf(QTreeWidgetItem* item) const {
+    QStyleOptionViewItem option;
+    option.initFrom(list_);
+    option.rect = list_->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    return list_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list_);
+  }
+
+  QTreeWidget* list_;
+  HWND handle_;
+};
+
 QWidget* MakeList(const Window& window, QWidget* parent) {
   auto* list = new QTreeWidget(parent);
   HWND handle = window.handle;
+  auto* input = new ListInput(list, handle);
+  list->installEventFilter(input);
+  list->viewport()->installEventFilter(input);
   list->setRootIsDecorated(false);
   list->setUniformRowHeights(true);
   list->setSelectionMode((window.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
@@ -208,7 +271,8 @@ QWidget* MakeList(const Window& window, QWidget* parent) {
     if (shown.isValid() && (shown.toInt() == Qt::Checked) != (image == 2)) ToggleListCheck(handle, row);
     AfterInput();
   });
-  // Selection, not the current row: Qt makes the first row current when the list takes the focus.
+  // Selection, not the current row: Qt makes the first row current when the list takes the focus. A screen
+  // reader's toggle and selection arrive through these two.
   QObject::connect(list, &QTreeWidget::itemSelectionChanged, [list, handle] {
     QList<QTreeWidgetItem*> selected = list->selectedItems();
     if (!selected.isEmpty()) SelectListRow(handle, list->indexOfTopLevelItem(selected.front()));
