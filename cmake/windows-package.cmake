@@ -47,7 +47,8 @@ if(WIXL)
       -D "Description=${VQ_DESCRIPTION}" -D Version=${VQ_MSI_VERSION} -D FullVersion=${VQ_VERSION}
       -D Files=files -D Icon=${vq_msi_icon} -o ${VQ_MSI} ${CMAKE_SOURCE_DIR}/packaging/windows/vqclean.wxs)
 else()
-  set(vq_make_msi ${CMAKE_COMMAND} -E echo "The installer needs wixl: apt-get install wixl"
+  set(vq_make_msi ${CMAKE_COMMAND} -E echo
+      "The installer needs wixl: scripts/install-deps windows (or apt-get install wixl)"
       COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 add_custom_target(msi
