@@ -15,10 +15,18 @@ target_link_libraries(vqsystem PUBLIC advapi32 comctl32 shell32 shlwapi)
 # A self-contained executable: no libgcc, libstdc++ or winpthread DLLs beside it.
 set(VQ_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
-# The version block's numbers and text, in a header of the build that every target compiling the resources
-# finds (windres loses quotes given with -D).
+# The names Windows shows, in the version block, the zip and the installer: the program, its maker and what
+# it is.
+set(VQ_PRODUCT_NAME vqclean)
+set(VQ_MAKER Quorvane)
+set(VQ_DESCRIPTION "Velmora Q data-file cleaning utility")
+
+# The version block's names, numbers and text, in a header of the build that every target compiling the
+# resources finds (windres loses quotes given with -D).
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/version_block.h
-  CONTENT "#define VQ_VERSION_NUMBERS ${VQ_VERSION_NUMBERS}\n#define VQ_VERSION_TEXT \"${VQ_VERSION}\"\n")
+  CONTENT "#define VQ_VERSION_NUMBERS ${VQ_VERSION_NUMBERS}\n#define VQ_VERSION_TEXT \"${VQ_VERSION}\"\n\
+#define VQ_PRODUCT_NAME \"${VQ_PRODUCT_NAME}\"\n#define VQ_MAKER \"${VQ_MAKER}\"\n\
+#define VQ_DESCRIPTION \"${VQ_DESCRIPTION}\"\n")
 include_directories(${CMAKE_BINARY_DIR})
 
 # Dialog 233, strings 1 and 2 and icon 101 from the resource source the Linux build reads, plus the
