@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,6 +302,49 @@ TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
     for (int row = 1; row >= 0; row--)
       if (SendMessageA(item(IDC_PATHLIST), LVM_GETITEMSTATE, row, LVIS_SELECTED)) selected = row;
     EXPECT_EQ(selected, c.selected) << c.interaction;
+  }
+}
+
+// Keys in the months box (digits only, two at most) that Qt's line edit and the Windows edit control answer
+// differently, each from "1" or "12" with the cursor where the case puts it.
+TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
+  SendDlgItemMessageA(panel, IDC_MONTHS, EM_LIMITTEXT, 2, 0);
+  QLineEdit* months = Shown<QLineEdit>(item(IDC_MONTHS));
+  auto key = [months](QKeyCombination combination, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
+    QApplication::sendEvent(months, &press);
+  };
+  const struct {
+    const char* interaction;
+    const char* start;
+    std::function<void()> act;
+    const char* expected;
+  } cases[] = {
+      {"\"1\" selected, \"6 \" pasted: taken, cut to the limit", "1",
+       [&] { months->selectAll(), QGuiApplication::clipboard()->setText("6 "), key(Qt::CTRL | Qt::Key_V); }, "6 "},
+      {"\"345\" pasted after \"1\": cut to the limit", "1",
+       [&] { months->end(false), QGuiApplication::clipboard()->setText("345"), key(Qt::CTRL | Qt::Key_V); }, "13"},
+      {"Ctrl+A, then a digit", "12", [&] { months->end(false), key(Qt::CTRL | Qt::Key_A), Type(months, "3"); }, "12"},
+      {"Ctrl+Backspace, Ctrl+K, Ctrl+U at the end", "12",
+       [&] {
+         months->end(false);
+         key(Qt::CTRL | Qt::Key_Backspace), key(Qt::CTRL | Qt::Key_K), key(Qt::CTRL | Qt::Key_U);
+         months->home(false);
+         key(Qt::CTRL | Qt::Key_K);
+       },
+       "12"},
+      {"Shift+Del at the start: one character deleted", "12", [&] { months->home(false), key(Qt::SHIFT | Qt::Key_Delete); },
+       "2"},
+  };
+  for (const auto& c : cases) {
+    SetDlgItemTextA(panel, IDC_MONTHS, c.start);
+    vq::SyncView();
+    months->setFocus(Qt::MouseFocusReason);
+    c.act();
+    char text[16] = {};
+    GetDlgItemTextA(panel, IDC_MONTHS, text, sizeof text);
+    EXPECT_STREQ(text, c.expected) << c.interaction;
+    EXPECT_EQ(months->text(), QString(c.expected)) << c.interaction << ": the screen follows";
   }
 }
 

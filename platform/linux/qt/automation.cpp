@@ -150,6 +150,22 @@ bool EditText(HWND edit, const std::string& text) {
   });
 }
 
+bool PasteText(HWND edit, int start, int end, const std::string& pasted) {
+  return Act(edit, Kind::Edit, [&](Window& control, Notifications& notifications) {
+    if (control.style & ES_READONLY) return false;
+    const std::string& text = control.text;
+    size_t from = std::min(static_cast<size_t>(std::max(start, 0)), text.size());
+    size_t to = std::max(from, std::min(static_cast<size_t>(std::max(end, 0)), text.size()));
+    long room = std::max(0L, control.limit - static_cast<long>(text.size() - (to - from)));
+    std::string next = text.substr(0, from) + pasted.substr(0, static_cast<size_t>(room)) + text.substr(to);
+    if (next == text) return true;
+    control.text = next;
+    TouchLocked(control);
+    NotifyParentLocked(control, EN_CHANGE, notifications);
+    return true;
+  });
+}
+
 bool TypeText(HWND edit, const std::string& keys) {
   if (!FocusControl(edit)) return false;
   bool allTaken = true;

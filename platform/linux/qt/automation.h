@@ -38,6 +38,10 @@ bool ChooseComboItem(HWND combo, int index);
 // or makes the text longer than the box's limit (EM_LIMITTEXT); otherwise the text is set and the parent
 // gets EN_CHANGE.
 bool EditText(HWND edit, const std::string& text);
+// A paste replacing the characters from start to end (the selection): taken whatever it holds, ES_NUMBER
+// checking typed keys only, and cut to what the box's limit leaves room for, as Windows documents; EN_CHANGE
+// when the text changed.
+bool PasteText(HWND edit, int start, int end, const std::string& pasted);
 // Typing key by key at the end of the text ('\b' deletes the last character); the box takes the focus first.
 // Keys the box refuses are dropped, as Windows drops them; false when any was.
 bool TypeText(HWND edit, const std::string& keys);

@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -169,9 +171,55 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
   return button;
 }
 
+// The keys and clicks in which Qt's line edit and the Windows edit control differ, answered as the edit control
+// does: a paste goes to the model whole (cut to the limit, ES_NUMBER or not), Shift+Del deletes a character,
+// Qt's own bindings (Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U) do nothing, and the middle button pastes nothing.
+class EditInput : public QObject {
+ public:
+  EditInput(QLineEdit* edit, HWND handle) : QObject(edit), edit_(edit), handle_(handle) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+      return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* press = static_cast<QKeyEvent*>(event);
+    if (press->matches(QKeySequence::Paste)) {
+      int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+      int end = edit_->hasSelectedText() ? edit_->selectionEnd() : start;
+      std::string pasted = ModelText(QGuiApplication::clipboard()->text());
+      if (PasteText(handle_, start, end, pasted)) {
+        char text[1024];
+        GetWindowTextA(handle_, text, sizeof text);
+        edit_->setText(ScreenText(text));
+        edit_->setCursorPosition(std::min(start + static_cast<int>(pasted.size()), static_cast<int>(edit_->text().size())));
+      }
+      AfterInput();
+      return true;
+    }
+    if (press->key() == Qt::Key_Delete && press->modifiers() == Qt::ShiftModifier) {
+      QKeyEvent plain(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+      QCoreApplication::sendEvent(edit_, &plain);
+      return true;
+    }
+    static const QKeySequence qtOnly[] = {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
+                                          QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::CTRL | Qt::Key_U)};
+    QKeySequence pressed(press->keyCombination());
+    for (const QKeySequence& binding : qtOnly)
+      if (pressed == binding) return true;
+    return false;
+  }
+
+ private:
+  QLineEdit* edit_;
+  HWND handle_;
+};
+
 QWidget* MakeEdit(const Window& window, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   HWND handle = window.handle;
+  auto* input = new EditInput(edit, handle);
+  edit->installEventFilter(input);
   QObject::connect(edit, &QLineEdit::textEdited, [edit, handle](const QString& text) {
     if (!EditText(handle, ModelText(text))) {
       int cursor = std::max(0, edit->cursorPosition() - 1);
