@@ -110,7 +110,7 @@ TEST_F(EndToEndTest, APurgeTrashesTheOldFilesOfTheTickedFoldersAndUnregistersThe
                        "vq_click id=1092 && vq_wait id=1092 checked 1 5 || exit 9\n"
                        "vq_click id=1172 && sleep 0.3 && xdotool key Down Return && vq_wait id=1172 selection 1 5 || exit 10\n"
                        "vq_click id=1090 && vq_wait id=1090 checked 1 5 || exit 11\n"
-                       "vq_click id=1177 && xdotool key ctrl+a type 10 && vq_wait id=1177 text 10 5 || exit 12\n" +
+                       "vq_click id=1177 && xdotool key End BackSpace BackSpace type 10 && vq_wait id=1177 text 10 5 || exit 12\n" +
                        PurgeAndAnswer("Return") + WaitForCompletion +
                        "echo ticks=$(vq_get row=0 ticked)$(vq_get row=1 ticked)$(vq_get row=2 ticked)\n" + Close;
   auto values = runOnDisplay(script);
