@@ -12,6 +12,10 @@
 #   vq_answer KEY              press a key in the message box $vq_box (Return: its default button)
 #   vq_shot FILE [WINDOW...]   screenshot of the screen cropped to the windows given (default $vq_wid)
 #   vq_wait_exit [SECONDS]     wait for the program to end, killing it after SECONDS ($vq_exit, 137 if killed)
+#   vq_tree [SECONDS]          the program's accessibility tree as a screen reader reads it (AT-SPI, on the
+#                              session bus; the program started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+#   vq_press ROLE NAME [SECONDS]   the first object of the tree with that role and name does its action
+#                              (a button's Press, a list row's Toggle): works on any display, Wayland too
 
 vq_start() {
   # The program must show on this display: a QT_QPA_PLATFORM=offscreen inherited from a test run would hide it.
@@ -102,4 +106,12 @@ vq_wait_exit() {
   wait "$vq_pid"
   vq_exit=$?
   trap - EXIT
+}
+
+vq_tree() {
+  /usr/bin/python3 "${VQ_TOOLS:?the folder of window-driver.sh}/accessibility.py" tree "$@"
+}
+
+vq_press() {
+  /usr/bin/python3 "${VQ_TOOLS:?the folder of window-driver.sh}/accessibility.py" press "$@"
 }

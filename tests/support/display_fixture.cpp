@@ -11,10 +11,11 @@ void DisplayTest::SetUp() {
   PanelTest::SetUp();
 }
 
-std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& script) {
+std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& script, const std::string& around) {
   std::string path = root() + "/script.sh";
   std::ofstream(path) << "set -u\n"
-                      << ". '" VQ_SOURCE_DIR "/tools/window-driver.sh'\n"
+                      << "VQ_TOOLS='" VQ_SOURCE_DIR "/tools'\n"
+                      << ". \"$VQ_TOOLS/window-driver.sh\"\n"
                       << "BINARY='" VQ_BINARY_DIR "/vqclean'\n"
                       << "export VQ_WINDOW_DUMP='" << windowDumpPath() << "'\n"
                       // Under AddressSanitizer, leaks inside third-party libraries at exit are not the program's.
@@ -22,7 +23,7 @@ std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& 
                          "/tests/support/third_party_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}\"\n"
                       << script;
   CommandResult result =
-      RunCommand("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + path + "' 2>'" + root() + "/script.err'");
+      RunCommand("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' " + around + " sh '" + path + "' 2>'" + root() + "/script.err'");
   std::map<std::string, std::string> values;
   std::istringstream lines(result.output);
   for (std::string line; std::getline(lines, line);) {
