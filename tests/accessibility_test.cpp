@@ -15,8 +15,7 @@ class AccessibilityTest : public DisplayTest {
   void SetUp() override {
     DisplayTest::SetUp();
     if (IsSkipped()) return;
-    if (RunCommand("command -v dbus-run-session && /usr/bin/python3 -c 'import pyatspi'").status != 0)
-      GTEST_SKIP() << "dbus-run-session or Debian's python3-pyatspi is not installed (scripts/install-deps installs them)";
+    requireTools({ScreenReaderTools()});
   }
 
   // The lines of a tree that vq_tree wrote, without their indentation.

@@ -12,6 +12,9 @@
 #   vq_answer KEY              press a key in the message box $vq_box (Return: its default button)
 #   vq_shot FILE [WINDOW...]   screenshot of the screen cropped to the windows given (default $vq_wid)
 #   vq_wait_exit [SECONDS]     wait for the program to end, killing it after SECONDS ($vq_exit, 137 if killed)
+#   vq_weston DIR [OPTION...]  a headless Weston compositor (DIR its XDG_RUNTIME_DIR; options such as --scale=2)
+#                              for what runs next: WAYLAND_DISPLAY set, DISPLAY unset ($vq_compositor)
+#   vq_weston_shot FILE        a screenshot of the compositor's whole output
 #   vq_tree [SECONDS]          the program's accessibility tree as a screen reader reads it (AT-SPI, on the
 #                              session bus; the program started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
 #   vq_press ROLE NAME [SECONDS]   the first object of the tree with that role and name does its action
@@ -21,7 +24,7 @@ vq_start() {
   # The program must show on this display: a QT_QPA_PLATFORM=offscreen inherited from a test run would hide it.
   env -u QT_QPA_PLATFORM "$@" &
   vq_pid=$!
-  trap 'kill -9 $vq_pid 2>/dev/null' EXIT
+  trap 'kill -9 $vq_pid ${vq_compositor:-} 2>/dev/null' EXIT
 }
 
 vq_main_window() {
@@ -114,4 +117,32 @@ vq_tree() {
 
 vq_press() {
   /usr/bin/python3 "${VQ_TOOLS:?the folder of window-driver.sh}/accessibility.py" press "$@"
+}
+
+vq_weston() {
+  mkdir -p -m 700 "$1" || return 1
+  export XDG_RUNTIME_DIR="$1"
+  shift
+  # Pixman renders the output in memory, so that the screenshooter has pixels to take (--debug lets it).
+  weston --backend=headless-backend.so --use-pixman --socket=vq-wayland --idle-time=0 --width=1024 --height=768 \
+    --debug "$@" >"$XDG_RUNTIME_DIR/weston.log" 2>&1 &
+  vq_compositor=$!
+  trap 'kill -9 ${vq_pid:-} $vq_compositor 2>/dev/null' EXIT
+  vq_tries=100
+  until [ -S "$XDG_RUNTIME_DIR/vq-wayland" ]; do
+    vq_tries=$((vq_tries - 1))
+    [ "$vq_tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+  export WAYLAND_DISPLAY=vq-wayland
+  unset DISPLAY
+}
+
+vq_weston_shot() {
+  # The picture is written into the current folder under a name of the tool's own.
+  vq_shots=$(mktemp -d) || return 1
+  (cd "$vq_shots" && timeout 20 weston-screenshooter >/dev/null) && mv "$vq_shots"/*.png "$1"
+  vq_status=$?
+  rm -rf "$vq_shots"
+  return $vq_status
 }

@@ -33,3 +33,14 @@ std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& 
   values["status"] = std::to_string(result.status);
   return values;
 }
+
+DisplayTest::Tool DisplayTest::ScreenReaderTools() {
+  return {"command -v dbus-run-session && /usr/bin/python3 -c 'import pyatspi'",
+          "dbus-run-session or Debian's python3-pyatspi is not installed (scripts/install-deps installs dbus and "
+          "python3-pyatspi)"};
+}
+
+void DisplayTest::requireTools(const std::vector<Tool>& tools) {
+  for (const Tool& tool : tools)
+    if (RunCommand(tool.check + " >/dev/null 2>&1").status != 0) GTEST_SKIP() << tool.missing;
+}

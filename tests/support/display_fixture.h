@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/panel_fixture.h"
 
@@ -20,4 +21,14 @@ class DisplayTest : public PanelTest {
   // line that runs the script (dbus-run-session -- for a session bus of its own).
   std::map<std::string, std::string> runOnDisplay(const std::string& script, const std::string& around = "");
   std::string windowDumpPath() const { return root() + "/windows.txt"; }
+
+  // A tool a test needs: a shell command that succeeds when it is there, and what installs it.
+  struct Tool {
+    std::string check;
+    std::string missing;
+  };
+  // The screen-reader automation (tools/accessibility.py): a session bus and AT-SPI's Python bindings.
+  static Tool ScreenReaderTools();
+  // Skips the test, naming what scripts/install-deps would install, when one of the tools is absent.
+  void requireTools(const std::vector<Tool>& tools);
 };
