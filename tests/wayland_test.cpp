@@ -1,6 +1,7 @@
-// The built program as a native Wayland client, under a real compositor started by the test (Weston, headless):
-// its window appears on the compositor's output and a purge is done through it with the screen-reader
-// automation (AT-SPI), which needs no X server; the compositor's output is taken as a picture.
+// The built program under a real Wayland compositor started by the test (Weston, headless): as a native
+// Wayland client, and through XWayland when asked. Its window appears on the compositor's output and a purge is
+// done through it with the screen-reader automation (AT-SPI), which needs no X server; the compositor's output
+// is taken as a picture.
 #include "support/data_stamps.h"
 #include "support/display_fixture.h"
 
@@ -17,42 +18,57 @@ class WaylandTest : public DisplayTest {
                    "Qt's Wayland platform is not installed (scripts/install-deps installs qt6-wayland)"},
                   ScreenReaderTools()});
   }
+
+  // Weston started with `options`, the program with `start` (a script line), two data files purged to the
+  // Trash through the window, its picture in `shot`; which Qt platform libraries the program loaded.
+  void purgeUnderWeston(const std::string& options, const std::string& start, const std::string& shot) {
+    writeProductKey({"D:\\Data", "D:\\archive"});
+    dataFile("Data/Work/one.dat", TestInstalledVersion);
+    dataFile("archive/Work/two.dat", TestInstalledVersion);
+    std::string script = "export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1\n"
+                         "vq_weston '" + root() + "/runtime' " + options + " || exit 3\n" + start + "\n" +
+                         "vq_wait id=1195 class Button 30 || exit 4\n"
+                         "vq_press 'push button' Purge 10 || exit 5\n"
+                         "vq_wait id=65535 class Static 10 || exit 6\n"
+                         "vq_press 'push button' Yes 10 || exit 7\n"
+                         "vq_wait class=msctls_statusbar32 text 'Cleaning Completed' 60 || exit 8\n"
+                         // The window's pixels on the output: the classic button face fills most of it.
+                         "vq_weston_shot '" + shot + "' || exit 9\n"
+                         "echo \"face=$(convert '" + shot + "' -fill black +opaque 'rgb(212,208,200)' -fill white "
+                         "-opaque 'rgb(212,208,200)' -format '%[fx:round(mean*w*h)]' info:)\"\n"
+                         "echo \"shot=$(identify -format '%wx%h' '" + shot + "')\"\n"
+                         "echo \"wayland=$(grep -c libQt6WaylandClient /proc/$vq_pid/maps)\"\n"
+                         "echo \"xcb=$(grep -c libQt6XcbQpa /proc/$vq_pid/maps)\"\n"
+                         "vq_press 'push button' Close 10 || exit 10\n"
+                         "vq_wait_exit 30; echo \"exit=$vq_exit\"\n"
+                         "kill $vq_compositor\n";
+    values = runOnDisplay(script, "dbus-run-session --");
+    ASSERT_EQ(values["exit"], "0") << "script status " << values["status"] << "\n"
+                                   << RunCommand("cat '" + root() + "/script.err' '" + root() + "/runtime/weston.log'").output;
+    EXPECT_EQ(values["shot"], "1024x768");
+    // The client area is 450 by 454 pixels, most of it in the face colour; Weston's desktop has none.
+    EXPECT_GT(std::stol(values["face"].empty() ? "0" : values["face"]), 100000) << "the window is on the output";
+    EXPECT_EQ(TrashedPathsUnder(root()),
+              (std::set<std::string>{onDriveD("Data/Work/one.dat"), onDriveD("archive/Work/two.dat")}));
+  }
+
+  std::map<std::string, std::string> values;
 };
 
-TEST_F(WaylandTest, PurgesThroughItsWindowOnAWaylandCompositor) {
-  writeProductKey({"D:\\Data", "D:\\archive"});
-  dataFile("Data/Work/one.dat", TestInstalledVersion);
-  dataFile("archive/Work/two.dat", TestInstalledVersion);
-
-  const std::string shot = VQ_BINARY_DIR "/wayland_test_window.png";
-  // Neither DISPLAY nor QT_QPA_PLATFORM: the program takes the Wayland session as it finds it.
-  std::string script = "export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1\n"
-                       "vq_weston '" + root() + "/runtime' || exit 3\n"
-                       "vq_start \"$BINARY\"\n"
-                       "vq_wait id=1195 class Button 30 || exit 4\n"
-                       "vq_press 'push button' Purge 10 || exit 5\n"
-                       "vq_wait id=65535 class Static 10 || exit 6\n"
-                       "vq_press 'push button' Yes 10 || exit 7\n"
-                       "vq_wait class=msctls_statusbar32 text 'Cleaning Completed' 60 || exit 8\n"
-                       // The window's pixels on the compositor's output: the classic button face fills most of it.
-                       "vq_weston_shot '" + shot + "' || exit 9\n"
-                       "echo \"face=$(convert '" + shot + "' -fill black +opaque 'rgb(212,208,200)' -fill white "
-                       "-opaque 'rgb(212,208,200)' -format '%[fx:round(mean*w*h)]' info:)\"\n"
-                       "echo \"shot=$(identify -format '%wx%h' '" + shot + "')\"\n"
-                       "echo \"qtWayland=$(grep -c libQt6WaylandClient /proc/$vq_pid/maps)\"\n"
-                       "echo \"xcb=$(grep -c libQt6XcbQpa /proc/$vq_pid/maps)\"\n"
-                       "vq_press 'push button' Close 10 || exit 10\n"
-                       "vq_wait_exit 30; echo \"exit=$vq_exit\"\n"
-                       "kill $vq_compositor\n";
-  auto values = runOnDisplay(script, "dbus-run-session --");
-  ASSERT_EQ(values["exit"], "0") << "script status " << values["status"] << "\n"
-                                 << RunCommand("cat '" + root() + "/script.err' '" + root() + "/runtime/weston.log'").output;
-  EXPECT_NE(values["qtWayland"], "0") << "Qt's Wayland client is loaded";
+// Neither DISPLAY nor QT_QPA_PLATFORM: the program takes the Wayland session as it finds it.
+TEST_F(WaylandTest, ANativeWaylandClientInAWaylandSession) {
+  purgeUnderWeston("", "vq_start \"$BINARY\"", VQ_BINARY_DIR "/wayland_test_window.png");
+  EXPECT_NE(values["wayland"], "0") << "Qt's Wayland client is loaded";
   EXPECT_EQ(values["xcb"], "0") << "and not its X11 platform";
-  EXPECT_EQ(values["shot"], "1024x768");
-  // The client area is 450 by 454 pixels, most of it in the face colour; the desktop around it has none.
-  EXPECT_GT(std::stol(values["face"].empty() ? "0" : values["face"]), 100000) << "the window is on the output";
-  EXPECT_EQ(TrashedPathsUnder(root()), (std::set<std::string>{onDriveD("Data/Work/one.dat"), onDriveD("archive/Work/two.dat")}));
+}
+
+TEST_F(WaylandTest, ThroughXWaylandWhenAsked) {
+  requireTools({{"command -v Xwayland", "XWayland is not installed (scripts/install-deps installs xwayland)"}});
+  if (IsSkipped()) return;
+  purgeUnderWeston("--xwayland", "x=$(vq_xwayland) || exit 3\nvq_start env QT_QPA_PLATFORM=xcb DISPLAY=$x \"$BINARY\"",
+                   VQ_BINARY_DIR "/wayland_test_xwayland.png");
+  EXPECT_EQ(values["wayland"], "0") << "Qt's Wayland client is not loaded";
+  EXPECT_NE(values["xcb"], "0") << "its X11 platform is";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #   vq_weston DIR [OPTION...]  a headless Weston compositor (DIR its XDG_RUNTIME_DIR; options such as --scale=2)
 #                              for what runs next: WAYLAND_DISPLAY set, DISPLAY unset ($vq_compositor)
 #   vq_weston_shot FILE        a screenshot of the compositor's whole output
+#   vq_xwayland                the X display of Weston's XWayland (started with --xwayland), as :N
 #   vq_tree [SECONDS]          the program's accessibility tree as a screen reader reads it (AT-SPI, on the
 #                              session bus; the program started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
 #   vq_press ROLE NAME [SECONDS]   the first object of the tree with that role and name does its action
@@ -139,10 +140,32 @@ vq_weston() {
 }
 
 vq_weston_shot() {
-  # The picture is written into the current folder under a name of the tool's own.
+  # The tool writes into the current folder under a name of its own. Frames reach the output a while after the
+  # program draws them (a second or more through XWayland): the picture is retaken until two taken a second
+  # apart are the same.
   vq_shots=$(mktemp -d) || return 1
-  (cd "$vq_shots" && timeout 20 weston-screenshooter >/dev/null) && mv "$vq_shots"/*.png "$1"
-  vq_status=$?
+  vq_tries=10
+  vq_status=1
+  while [ "$vq_tries" -gt 0 ]; do
+    vq_tries=$((vq_tries - 1))
+    (cd "$vq_shots" && timeout 20 weston-screenshooter >/dev/null && mv wayland-screenshot-*.png next.png) || break
+    if [ -f "$vq_shots/last.png" ] && cmp -s "$vq_shots/last.png" "$vq_shots/next.png"; then
+      mv "$vq_shots/next.png" "$1" && vq_status=0
+      break
+    fi
+    mv "$vq_shots/next.png" "$vq_shots/last.png"
+    sleep 1
+  done
   rm -rf "$vq_shots"
   return $vq_status
+}
+
+vq_xwayland() {
+  vq_tries=100
+  until grep -q 'xserver listening on display' "$XDG_RUNTIME_DIR/weston.log"; do
+    vq_tries=$((vq_tries - 1))
+    [ "$vq_tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+  sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$XDG_RUNTIME_DIR/weston.log" | head -1
 }
