@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -489,5 +491,32 @@ TEST_F(ViewTest, ControlsWithoutTextAreNamedByTheStaticTextBeforeThem) {
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.expected);
     DestroyWindow(host);
+  }
+}
+
+// Every text of the panel fits its control as the view draws it, at the scale this process runs at
+// (QT_SCALE_FACTOR; the scale test runs this case at 1.5 and 2 too): a radio button's text in the room beside
+// its indicator, a label's in its contents, a push button's within its margins; and the font's height in each.
+TEST_F(ViewTest, TextsFitTheirControls) {
+  std::printf("scale %g\n", vq::WidgetOfWindow(main)->devicePixelRatioF());
+  for (const vq::ControlTemplate& control : vq::ProgramResources().dialogs.at(IDD_OPTIONS).controls) {
+    QWidget* widget = vq::WidgetOfWindow(item(control.id));
+    std::string name = "control " + std::to_string(control.id);
+    QFontMetricsF metrics(widget->font());
+    if (auto* push = qobject_cast<QPushButton*>(widget)) {
+      int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
+      EXPECT_LE(metrics.horizontalAdvance(push->text()) + margin, push->width()) << name;
+    } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(radio);
+      option.text = radio->text();
+      QRect room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+      EXPECT_LE(metrics.horizontalAdvance(radio->text()), room.width()) << name;
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << name;
+    } else {
+      continue;
+    }
+    EXPECT_LE(metrics.height(), widget->height()) << name;
   }
 }

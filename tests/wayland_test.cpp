@@ -45,11 +45,15 @@ class WaylandTest : public DisplayTest {
     values = runOnDisplay(script, "dbus-run-session --");
     ASSERT_EQ(values["exit"], "0") << "script status " << values["status"] << "\n"
                                    << RunCommand("cat '" + root() + "/script.err' '" + root() + "/runtime/weston.log'").output;
-    EXPECT_EQ(values["shot"], "1024x768");
-    // The client area is 450 by 454 pixels, most of it in the face colour; Weston's desktop has none.
-    EXPECT_GT(std::stol(values["face"].empty() ? "0" : values["face"]), 100000) << "the window is on the output";
     EXPECT_EQ(TrashedPathsUnder(root()),
               (std::set<std::string>{onDriveD("Data/Work/one.dat"), onDriveD("archive/Work/two.dat")}));
+  }
+
+  // The output's size in pixels, and whether the window is on it at that scale: its client area is 444 by 458
+  // pixels at 1x, most of it in the face colour, which Weston's desktop does not have.
+  void expectWindowOnOutput(const std::string& size, int scale) {
+    EXPECT_EQ(values["shot"], size);
+    EXPECT_GT(std::stol(values["face"].empty() ? "0" : values["face"]), 100000 * scale * scale) << "the window is on the output";
   }
 
   std::map<std::string, std::string> values;
@@ -58,8 +62,15 @@ class WaylandTest : public DisplayTest {
 // Neither DISPLAY nor QT_QPA_PLATFORM: the program takes the Wayland session as it finds it.
 TEST_F(WaylandTest, ANativeWaylandClientInAWaylandSession) {
   purgeUnderWeston("", "vq_start \"$BINARY\"", VQ_BINARY_DIR "/wayland_test_window.png");
+  expectWindowOnOutput("1024x768", 1);
   EXPECT_NE(values["wayland"], "0") << "Qt's Wayland client is loaded";
   EXPECT_EQ(values["xcb"], "0") << "and not its X11 platform";
+}
+
+// An output scaled by 2 (as a desktop at 200 %): the window is drawn at twice its size in pixels.
+TEST_F(WaylandTest, AtAnOutputScaleOfTwo) {
+  purgeUnderWeston("--scale=2", "vq_start \"$BINARY\"", VQ_BINARY_DIR "/wayland_test_scale_2.png");
+  expectWindowOnOutput("2048x1536", 2);
 }
 
 TEST_F(WaylandTest, ThroughXWaylandWhenAsked) {
@@ -67,6 +78,7 @@ TEST_F(WaylandTest, ThroughXWaylandWhenAsked) {
   if (IsSkipped()) return;
   purgeUnderWeston("--xwayland", "x=$(vq_xwayland) || exit 3\nvq_start env QT_QPA_PLATFORM=xcb DISPLAY=$x \"$BINARY\"",
                    VQ_BINARY_DIR "/wayland_test_xwayland.png");
+  expectWindowOnOutput("1024x768", 1);
   EXPECT_EQ(values["wayland"], "0") << "Qt's Wayland client is not loaded";
   EXPECT_NE(values["xcb"], "0") << "its X11 platform is";
 }

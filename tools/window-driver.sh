@@ -7,7 +7,8 @@
 #   vq_get SELECTOR FIELD      a field of the first dump line holding SELECTOR (id=1195, row=0, class=...)
 #   vq_wait SELECTOR FIELD VALUE [SECONDS]   wait until that field has that value
 #   vq_row TEXT                the number of the list row showing TEXT
-#   vq_click SELECTOR          click the centre of a control, or of a list row's tick box (row=N)
+#   vq_click SELECTOR          click the centre of a control, or of a list row's tick box (row=N), at the
+#                              scale the program runs at (QT_SCALE_FACTOR)
 #   vq_wait_box CAPTION [SECONDS]            wait for a message box with that caption ($vq_box)
 #   vq_answer KEY              press a key in the message box $vq_box (Return: its default button)
 #   vq_shot FILE [WINDOW...]   screenshot of the screen cropped to the windows given (default $vq_wid)
@@ -69,7 +70,10 @@ vq_wait() {
 vq_click() {
   vq_x=$(vq_get "$1" x); vq_y=$(vq_get "$1" y); vq_w=$(vq_get "$1" w); vq_h=$(vq_get "$1" h)
   [ -n "$vq_x" ] && [ -n "$vq_h" ] || return 1
-  xdotool mousemove --window "$vq_wid" $((vq_x + vq_w / 2)) $((vq_y + vq_h / 2)) click 1
+  # The dump places controls in the window's own pixels; Qt draws them QT_SCALE_FACTOR times larger on screen.
+  vq_at=$(awk -v x="$vq_x" -v y="$vq_y" -v w="$vq_w" -v h="$vq_h" -v f="${QT_SCALE_FACTOR:-1}" \
+    'BEGIN { printf "%d %d", (x + w / 2) * f, (y + h / 2) * f }')
+  xdotool mousemove --window "$vq_wid" $vq_at click 1
 }
 
 vq_wait_box() {

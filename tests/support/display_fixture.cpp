@@ -11,7 +11,8 @@ void DisplayTest::SetUp() {
   PanelTest::SetUp();
 }
 
-std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& script, const std::string& around) {
+std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& script, const std::string& around,
+                                                             const std::string& screen) {
   std::string path = root() + "/script.sh";
   std::ofstream(path) << "set -u\n"
                       << "VQ_TOOLS='" VQ_SOURCE_DIR "/tools'\n"
@@ -23,7 +24,7 @@ std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& 
                          "/tests/support/third_party_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}\"\n"
                       << script;
   CommandResult result =
-      RunCommand("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' " + around + " sh '" + path + "' 2>'" + root() + "/script.err'");
+      RunCommand("timeout 120 xvfb-run -a -s '-screen 0 " + screen + "' " + around + " sh '" + path + "' 2>'" + root() + "/script.err'");
   std::map<std::string, std::string> values;
   std::istringstream lines(result.output);
   for (std::string line; std::getline(lines, line);) {

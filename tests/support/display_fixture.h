@@ -14,12 +14,13 @@
 class DisplayTest : public PanelTest {
  protected:
   void SetUp() override;
-  // Runs the script under a fresh Xvfb screen of 1024 x 768, within two minutes. The script has the
+  // Runs the script under a fresh Xvfb screen (1024 x 768 unless told), within two minutes. The script has the
   // driver's functions, $BINARY (the built program) and $VQ_WINDOW_DUMP (windowDumpPath()); the sandbox's
   // prefix and Trash home are in its environment. Its "key=value" output lines are returned, and its exit
   // status as "status"; what it wrote to its error output is in root()/script.err. `around` is a command
-  // line that runs the script (dbus-run-session -- for a session bus of its own).
-  std::map<std::string, std::string> runOnDisplay(const std::string& script, const std::string& around = "");
+  // line that runs the script (dbus-run-session -- for a session bus of its own); `screen` Xvfb's screen.
+  std::map<std::string, std::string> runOnDisplay(const std::string& script, const std::string& around = "",
+                                                  const std::string& screen = "1024x768x24");
   std::string windowDumpPath() const { return root() + "/windows.txt"; }
 
   // A tool a test needs: a shell command that succeeds when it is there, and what installs it.
