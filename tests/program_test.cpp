@@ -109,8 +109,8 @@ TEST_F(ProgramTest, AnswersHelpAndVersion) {
   }
 }
 
-// Without a display the program says so in one line, naming the variable it looked at, and ends with 1
-// before anything else: the product key, whose "Path #2" a start would drop (D:\\archive is missing), stays.
+// Without a display, X11 or Wayland, the program says so in one line, naming the variables it looked at, and
+// ends with 1 before anything else: the product key, whose "Path #2" a start would drop (D:\\archive is missing), stays.
 TEST_F(ProgramTest, WithoutADisplaySaysSoInOneLineAndDoesNothingElse) {
   makeFolder(onDriveD("Data"));
   const std::string vqreg = VQ_BINARY_DIR "/tools/vqreg/vqreg";
@@ -130,6 +130,14 @@ TEST_F(ProgramTest, WithoutADisplaySaysSoInOneLineAndDoesNothingElse) {
       {"no server on DISPLAY", "-u QT_QPA_PLATFORM DISPLAY=:1879",
        "vqclean: no display could be opened: DISPLAY is \":1879\""},
       {"X11 chosen by name", "QT_QPA_PLATFORM=xcb DISPLAY=:1879", "vqclean: no display could be opened: DISPLAY is \":1879\""},
+      // In a Wayland session Qt tries the compositor first, then X11; the line names both.
+      {"no compositor on WAYLAND_DISPLAY", "-u QT_QPA_PLATFORM -u DISPLAY WAYLAND_DISPLAY=vq-none XDG_RUNTIME_DIR=/nonexistent",
+       "vqclean: no display could be opened: WAYLAND_DISPLAY is \"vq-none\" and the DISPLAY variable is not set"},
+      {"Wayland session, no server either way",
+       "-u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=/nonexistent/vq-none DISPLAY=:1879",
+       "vqclean: no display could be opened: WAYLAND_DISPLAY is \"/nonexistent/vq-none\" and DISPLAY is \":1879\""},
+      {"Wayland chosen by name", "QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR=/nonexistent",
+       "vqclean: no display could be opened: the WAYLAND_DISPLAY variable is not set"},
   };
   for (const NoDisplayCase& c : cases) {
     SCOPED_TRACE(c.name);

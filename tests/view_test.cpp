@@ -2,6 +2,7 @@
 // procedures, modal message boxes, worker updates on screen, the close box, and a screenshot.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -14,6 +15,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
@@ -566,3 +569,73 @@ TEST_F(ViewTest, CloseBoxDestroysTheWindowAndScreenshot) {
 }
 
 }  // namespace
+
+// An edit box, combo box or list view has the name Windows' accessibility gives it: the text of the static
+// control before it in tab order, found past controls that do not start a tab group (WS_GROUP with WS_TABSTOP).
+TEST_F(ViewTest, ControlsWithoutTextAreNamedByTheStaticTextBeforeThem) {
+  struct Sibling {
+    const char* className;
+    const char* text;
+    DWORD style;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Sibling> before;
+    const char* className;  // the control named
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"label right before", {{"Static", "&Folder:", SS_LEFT}}, "Edit", "Folder:"},
+      {"label before a combo box", {{"Static", "Rule", SS_LEFT}}, "ComboBox", "Rule"},
+      {"label before a list view", {{"Static", "Folders", SS_LEFT}}, WC_LISTVIEWA, "Folders"},
+      {"label without mnemonics", {{"Static", "A&&B", SS_LEFT | SS_NOPREFIX}}, "Edit", "A&&B"},
+      {"the nearest label", {{"Static", "Far", SS_LEFT}, {"Static", "Near", SS_LEFT}}, "Edit", "Near"},
+      {"past a control in the same tab group",
+       {{"Static", "Size", SS_LEFT}, {"Button", "Round", BS_AUTORADIOBUTTON | WS_TABSTOP}}, "Edit", "Size"},
+      {"not past a control starting a tab group",
+       {{"Static", "Size", SS_LEFT}, {"Button", "Round", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP}}, "Edit", ""},
+      {"no label at all", {{"Button", "Round", BS_AUTOCHECKBOX}}, "Edit", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND host = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, panel, nullptr, nullptr, nullptr);
+    for (const Sibling& sibling : c.before)
+      CreateWindowExA(0, sibling.className, sibling.text, WS_CHILD | WS_VISIBLE | sibling.style, 0, 0, 50, 10, host,
+                      nullptr, nullptr, nullptr);
+    HWND named = CreateWindowExA(0, c.className, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 60, 0, 50, 12, host, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(named, nullptr);
+    vq::SyncView();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(vq::WidgetOfWindow(named));
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.expected);
+    DestroyWindow(host);
+  }
+}
+
+// Every text of the panel fits its control as the view draws it, at the scale this process runs at
+// (QT_SCALE_FACTOR; the scale test runs this case at 1.5 and 2 too): a radio button's text in the room beside
+// its indicator, a label's in its contents, a push button's within its margins; and the font's height in each.
+TEST_F(ViewTest, TextsFitTheirControls) {
+  std::printf("scale %g\n", vq::WidgetOfWindow(main)->devicePixelRatioF());
+  for (const vq::ControlTemplate& control : vq::ProgramResources().dialogs.at(IDD_OPTIONS).controls) {
+    QWidget* widget = vq::WidgetOfWindow(item(control.id));
+    std::string name = "control " + std::to_string(control.id);
+    QFontMetricsF metrics(widget->font());
+    if (auto* push = qobject_cast<QPushButton*>(widget)) {
+      int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push);
+      EXPECT_LE(metrics.horizontalAdvance(push->text()) + margin, push->width()) << name;
+    } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(radio);
+      option.text = radio->text();
+      QRect room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+      EXPECT_LE(metrics.horizontalAdvance(radio->text()), room.width()) << name;
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << name;
+    } else {
+      continue;
+    }
+    EXPECT_LE(metrics.height(), widget->height()) << name;
+  }
+}

@@ -7,17 +7,26 @@
 #   vq_get SELECTOR FIELD      a field of the first dump line holding SELECTOR (id=1195, row=0, class=...)
 #   vq_wait SELECTOR FIELD VALUE [SECONDS]   wait until that field has that value
 #   vq_row TEXT                the number of the list row showing TEXT
-#   vq_click SELECTOR          click the centre of a control, or of a list row's tick box (row=N)
+#   vq_click SELECTOR          click the centre of a control, or of a list row's tick box (row=N), at the
+#                              scale the program runs at (QT_SCALE_FACTOR)
 #   vq_wait_box CAPTION [SECONDS]            wait for a message box with that caption ($vq_box)
 #   vq_answer KEY              press a key in the message box $vq_box (Return: its default button)
 #   vq_shot FILE [WINDOW...]   screenshot of the screen cropped to the windows given (default $vq_wid)
 #   vq_wait_exit [SECONDS]     wait for the program to end, killing it after SECONDS ($vq_exit, 137 if killed)
+#   vq_weston DIR [OPTION...]  a headless Weston compositor (DIR its XDG_RUNTIME_DIR; options such as --scale=2)
+#                              for what runs next: WAYLAND_DISPLAY set, DISPLAY unset ($vq_compositor)
+#   vq_weston_shot FILE        a screenshot of the compositor's whole output
+#   vq_xwayland                the X display of Weston's XWayland (started with --xwayland), as :N
+#   vq_tree [SECONDS]          the program's accessibility tree as a screen reader reads it (AT-SPI, on the
+#                              session bus; the program started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+#   vq_press ROLE NAME [SECONDS]   the first object of the tree with that role and name does its action
+#                              (a button's Press, a list row's Toggle): works on any display, Wayland too
 
 vq_start() {
   # The program must show on this display: a QT_QPA_PLATFORM=offscreen inherited from a test run would hide it.
   env -u QT_QPA_PLATFORM "$@" &
   vq_pid=$!
-  trap 'kill -9 $vq_pid 2>/dev/null' EXIT
+  trap 'kill -9 $vq_pid ${vq_compositor:-} 2>/dev/null' EXIT
 }
 
 vq_main_window() {
@@ -61,7 +70,10 @@ vq_wait() {
 vq_click() {
   vq_x=$(vq_get "$1" x); vq_y=$(vq_get "$1" y); vq_w=$(vq_get "$1" w); vq_h=$(vq_get "$1" h)
   [ -n "$vq_x" ] && [ -n "$vq_h" ] || return 1
-  xdotool mousemove --window "$vq_wid" $((vq_x + vq_w / 2)) $((vq_y + vq_h / 2)) click 1
+  # The dump places controls in the window's own pixels; Qt draws them QT_SCALE_FACTOR times larger on screen.
+  vq_at=$(awk -v x="$vq_x" -v y="$vq_y" -v w="$vq_w" -v h="$vq_h" -v f="${QT_SCALE_FACTOR:-1}" \
+    'BEGIN { printf "%d %d", (x + w / 2) * f, (y + h / 2) * f }')
+  xdotool mousemove --window "$vq_wid" $vq_at click 1
 }
 
 vq_wait_box() {
@@ -102,4 +114,62 @@ vq_wait_exit() {
   wait "$vq_pid"
   vq_exit=$?
   trap - EXIT
+}
+
+vq_tree() {
+  /usr/bin/python3 "${VQ_TOOLS:?the folder of window-driver.sh}/accessibility.py" tree "$@"
+}
+
+vq_press() {
+  /usr/bin/python3 "${VQ_TOOLS:?the folder of window-driver.sh}/accessibility.py" press "$@"
+}
+
+vq_weston() {
+  mkdir -p -m 700 "$1" || return 1
+  export XDG_RUNTIME_DIR="$1"
+  shift
+  # Pixman renders the output in memory, so that the screenshooter has pixels to take (--debug lets it).
+  weston --backend=headless-backend.so --use-pixman --socket=vq-wayland --idle-time=0 --width=1024 --height=768 \
+    --debug "$@" >"$XDG_RUNTIME_DIR/weston.log" 2>&1 &
+  vq_compositor=$!
+  trap 'kill -9 ${vq_pid:-} $vq_compositor 2>/dev/null' EXIT
+  vq_tries=100
+  until [ -S "$XDG_RUNTIME_DIR/vq-wayland" ]; do
+    vq_tries=$((vq_tries - 1))
+    [ "$vq_tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+  export WAYLAND_DISPLAY=vq-wayland
+  unset DISPLAY
+}
+
+vq_weston_shot() {
+  # The tool writes into the current folder under a name of its own. Frames reach the output a while after the
+  # program draws them (a second or more through XWayland): the picture is retaken until two taken a second
+  # apart are the same.
+  vq_shots=$(mktemp -d) || return 1
+  vq_tries=10
+  vq_status=1
+  while [ "$vq_tries" -gt 0 ]; do
+    vq_tries=$((vq_tries - 1))
+    (cd "$vq_shots" && timeout 20 weston-screenshooter >/dev/null && mv wayland-screenshot-*.png next.png) || break
+    if [ -f "$vq_shots/last.png" ] && cmp -s "$vq_shots/last.png" "$vq_shots/next.png"; then
+      mv "$vq_shots/next.png" "$1" && vq_status=0
+      break
+    fi
+    mv "$vq_shots/next.png" "$vq_shots/last.png"
+    sleep 1
+  done
+  rm -rf "$vq_shots"
+  return $vq_status
+}
+
+vq_xwayland() {
+  vq_tries=100
+  until grep -q 'xserver listening on display' "$XDG_RUNTIME_DIR/weston.log"; do
+    vq_tries=$((vq_tries - 1))
+    [ "$vq_tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+  sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$XDG_RUNTIME_DIR/weston.log" | head -1
 }

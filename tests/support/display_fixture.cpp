@@ -11,10 +11,12 @@ void DisplayTest::SetUp() {
   PanelTest::SetUp();
 }
 
-std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& script) {
+std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& script, const std::string& around,
+                                                             const std::string& screen) {
   std::string path = root() + "/script.sh";
   std::ofstream(path) << "set -u\n"
-                      << ". '" VQ_SOURCE_DIR "/tools/window-driver.sh'\n"
+                      << "VQ_TOOLS='" VQ_SOURCE_DIR "/tools'\n"
+                      << ". \"$VQ_TOOLS/window-driver.sh\"\n"
                       << "BINARY='" VQ_BINARY_DIR "/vqclean'\n"
                       << "export VQ_WINDOW_DUMP='" << windowDumpPath() << "'\n"
                       // Under AddressSanitizer, leaks inside third-party libraries at exit are not the program's.
@@ -22,7 +24,7 @@ std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& 
                          "/tests/support/third_party_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}\"\n"
                       << script;
   CommandResult result =
-      RunCommand("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + path + "' 2>'" + root() + "/script.err'");
+      RunCommand("timeout 120 xvfb-run -a -s '-screen 0 " + screen + "' " + around + " sh '" + path + "' 2>'" + root() + "/script.err'");
   std::map<std::string, std::string> values;
   std::istringstream lines(result.output);
   for (std::string line; std::getline(lines, line);) {
@@ -31,4 +33,15 @@ std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& 
   }
   values["status"] = std::to_string(result.status);
   return values;
+}
+
+DisplayTest::Tool DisplayTest::ScreenReaderTools() {
+  return {"command -v dbus-run-session && /usr/bin/python3 -c 'import pyatspi'",
+          "dbus-run-session or Debian's python3-pyatspi is not installed (scripts/install-deps installs dbus and "
+          "python3-pyatspi)"};
+}
+
+void DisplayTest::requireTools(const std::vector<Tool>& tools) {
+  for (const Tool& tool : tools)
+    if (RunCommand(tool.check + " >/dev/null 2>&1").status != 0) GTEST_SKIP() << tool.missing;
 }

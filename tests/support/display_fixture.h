@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/panel_fixture.h"
 
@@ -13,10 +14,22 @@
 class DisplayTest : public PanelTest {
  protected:
   void SetUp() override;
-  // Runs the script under a fresh Xvfb screen of 1024 x 768, within two minutes. The script has the
+  // Runs the script under a fresh Xvfb screen (1024 x 768 unless told), within two minutes. The script has the
   // driver's functions, $BINARY (the built program) and $VQ_WINDOW_DUMP (windowDumpPath()); the sandbox's
   // prefix and Trash home are in its environment. Its "key=value" output lines are returned, and its exit
-  // status as "status"; what it wrote to its error output is in root()/script.err.
-  std::map<std::string, std::string> runOnDisplay(const std::string& script);
+  // status as "status"; what it wrote to its error output is in root()/script.err. `around` is a command
+  // line that runs the script (dbus-run-session -- for a session bus of its own); `screen` Xvfb's screen.
+  std::map<std::string, std::string> runOnDisplay(const std::string& script, const std::string& around = "",
+                                                  const std::string& screen = "1024x768x24");
   std::string windowDumpPath() const { return root() + "/windows.txt"; }
+
+  // A tool a test needs: a shell command that succeeds when it is there, and what installs it.
+  struct Tool {
+    std::string check;
+    std::string missing;
+  };
+  // The screen-reader automation (tools/accessibility.py): a session bus and AT-SPI's Python bindings.
+  static Tool ScreenReaderTools();
+  // Skips the test, naming what scripts/install-deps would install, when one of the tools is absent.
+  void requireTools(const std::vector<Tool>& tools);
 };

@@ -37,8 +37,9 @@ void TellWhereTheKeyIsLookedFor() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--help") return std::fputs(Usage, stdout), 0;
   if (argc == 2 && std::string(argv[1]) == "--version") return std::printf("vqclean %s\n", VQ_VERSION), 0;
-  // Qt picks the platform: xcb on an X display (Xvfb included), or QT_QPA_PLATFORM=offscreen. Without a
-  // display the program says so and ends before touching anything.
+  // Qt picks the platform: Wayland in a Wayland session, xcb on an X display (Xvfb included), or the one
+  // QT_QPA_PLATFORM names (offscreen; xcb for XWayland). Without a display the program says so and ends
+  // before touching anything.
   std::string problem;
   if (!vq::DisplayReachable(problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());

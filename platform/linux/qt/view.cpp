@@ -16,6 +16,7 @@
 
 #include "message_box.h"
 #include "message_queue.h"
+#include "view_accessible.h"
 #include "view_style.h"
 #include "view_widgets.h"
 #include "window_dump.h"
@@ -88,11 +89,13 @@ void Sync(bool removeGone) {
   uint64_t revision = ModelRevision();
   std::vector<Window> changed;
   std::set<HWND> alive;
+  std::map<HWND, QString> labels;  // the accessible names of the controls named by a label before them
   HWND focus;
   {
     std::lock_guard<std::mutex> lock(ModelLock());
     for (auto& [key, window] : AllWindowsLocked()) {
       alive.insert(window->handle);
+      if (NamedByLabel(*window)) labels[window->handle] = LabelOfLocked(*window);
       auto shown = State->shown.find(window->handle);
       if (shown == State->shown.end() || window->revision > shown->second.revision) changed.push_back(*window);
     }
@@ -127,6 +130,8 @@ void Sync(bool removeGone) {
     shown->second.revision = window.revision;
   }
   for (HWND parent : restack) Restack(parent);
+  for (auto& [handle, label] : labels)
+    if (QWidget* widget = WidgetOfWindow(handle); widget && widget->accessibleName() != label) widget->setAccessibleName(label);
   for (auto& [handle, shown] : State->shown)
     if (shown.widget) GreyWithBuddy(shown.widget);
   if (focus != State->focus) {
@@ -197,6 +202,9 @@ void StartView() {
   State = new ViewState;
   State->anchor = new QObject;
   UseClassicLook();
+  static bool rolesInstalled = false;
+  if (!rolesInstalled) InstallAccessibleRoles();
+  rolesInstalled = true;
   qApp->installEventFilter(new WheelToFocus(State->anchor));
   auto* timer = new QTimer(State->anchor);
   timer->setInterval(20);

@@ -27,6 +27,7 @@
 #include "resource_files.h"
 #include "resource_program.h"
 #include "view.h"
+#include "view_accessible.h"
 #include "view_style.h"
 #include "window_metrics.h"
 
@@ -86,8 +87,10 @@ class UpDownWidget : public QWidget {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    SetAccessibleRole(this, QAccessible::SpinBox);
     for (bool up : {true, false}) {
       auto* arrow = new QToolButton(this);
+      arrow->setAccessibleName(up ? "More" : "Less");  // the names Windows gives the arrows
       arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
       arrow->setAutoRepeat(true);
       arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -116,16 +119,6 @@ QIcon IconOf(HICON handle) {
   return icon;
 }
 
-// Windows shows "&x" as an underlined x in buttons and labels; the labels here show the plain text.
-QString WithoutMnemonics(const QString& text) {
-  QString plain;
-  for (qsizetype i = 0; i < text.size(); i++) {
-    if (text[i] == '&' && i + 1 < text.size()) i++;
-    plain += text[i];
-  }
-  return plain;
-}
-
 // The edge of a control as its styles ask: WS_EX_CLIENTEDGE a sunken 3-D edge, WS_BORDER alone a flat
 // line, except on an edit box, which Windows draws with the sunken edge for either style.
 enum class Edge { None, Flat, Sunken };
@@ -149,6 +142,8 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
     case BS_AUTORADIOBUTTON: {
       auto* radio = new QRadioButton(parent);
       radio->setAutoExclusive(false);  // the model keeps the group's checks
+      // Qt would call a radio button that is not exclusive a check box.
+      SetAccessibleRole(radio, QAccessible::RadioButton);
       button = radio;
       break;
     }
@@ -157,12 +152,14 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
     case BS_3STATE:
     case BS_AUTO3STATE:
       button = new QCheckBox(parent);
+      SetAccessibleRole(button, QAccessible::CheckBox);
       break;
     default:
       // Not Qt's default button even for BS_DEFPUSHBUTTON: without a dialog manager Enter presses nothing.
       // The style still draws the default button's dark frame.
       button = new QPushButton(parent);
       MarkDefaultButton(button, (window.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+      SetAccessibleRole(button, QAccessible::Button);
   }
   QObject::connect(button, &QAbstractButton::clicked, [handle] {
     ClickButton(handle);
@@ -385,6 +382,15 @@ void ShowFrame(FrameWidget* frame, const Window& window) {
 
 }  // namespace
 
+QString WithoutMnemonics(const QString& text) {
+  QString plain;
+  for (qsizetype i = 0; i < text.size(); i++) {
+    if (text[i] == '&' && i + 1 < text.size()) i++;
+    plain += text[i];
+  }
+  return plain;
+}
+
 bool IsTopLevel(const Window& window) { return HasProcedure(window) && !(window.style & WS_CHILD); }
 
 QString ScreenText(const std::string& text) {
@@ -399,6 +405,7 @@ QWidget* MakeWidget(const Window& window, QWidget* parent) {
   QWidget* widget;
   if (IsTopLevel(window)) {
     widget = new FrameWidget(window.handle);
+    SetAccessibleRole(widget, QAccessible::Window);
   } else {
     switch (window.kind) {
       case Kind::Button: widget = MakeButton(window, parent); break;
@@ -415,6 +422,7 @@ QWidget* MakeWidget(const Window& window, QWidget* parent) {
         bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->setLineWidth(1);
         bar->setIndent(3);
+        SetAccessibleRole(bar, QAccessible::StatusBar);
         widget = bar;
         break;
       }
@@ -493,6 +501,7 @@ void ShowState(QWidget* widget, const Window& window) {
     }
   }
   if (auto* upDown = dynamic_cast<UpDownWidget*>(widget)) {
+    upDown->setAccessibleName(text);  // Windows names an up-down control by its own text
     upDown->buddy = window.buddy;
     upDown->ownEnabled = !(window.style & WS_DISABLED);
   }

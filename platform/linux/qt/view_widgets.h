@@ -27,5 +27,7 @@ void AfterInput();
 // Model text (ANSI bytes) for the screen and back.
 QString ScreenText(const std::string& text);
 std::string ModelText(const QString& text);
+// Windows shows "&x" as an underlined x in buttons and labels, and names the control without the ampersand.
+QString WithoutMnemonics(const QString& text);
 
 }  // namespace vq
