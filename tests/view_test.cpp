@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -31,6 +30,7 @@
 #include "resources/resource.h"
 #include "view.h"
 #include "view_style.h"
+#include "view_widgets.h"
 #include "win32.h"
 
 namespace {
@@ -242,13 +242,7 @@ TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
   QTreeWidget* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
   QWidget* viewport = list->viewport();
   auto rowCentre = [list](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
-  auto tickBox = [list](int row) {
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.rect = list->visualItemRect(list->topLevelItem(row));
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
-  };
+  auto tickBox = [list](int row) { return vq::TickBoxOf(list, list->topLevelItem(row)).center(); };
   auto mouse = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);

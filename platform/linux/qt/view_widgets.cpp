@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -272,7 +273,7 @@ class ListInput : public QObject {
         QPoint at = mouse->position().toPoint();
         if (QTreeWidgetItem* item = list_->itemAt(at))
           PressListRow(handle_, list_->indexOfTopLevelItem(item),
-                       event->type() == QEvent::MouseButtonPress && TickBoxOf(item).contains(at));
+                       event->type() == QEvent::MouseButtonPress && TickBoxOf(list_, item).contains(at));
         AfterInput();
         return true;
       }
@@ -285,15 +286,6 @@ class ListInput : public QObject {
   }
 
  private:
-  // Where the view's style draws the row's tick box, in the viewport.
-  QRect TickBoxOf(QTreeWidgetItem* item) const {
-    QStyleOptionViewItem option;
-    option.initFrom(list_);
-    option.rect = list_->visualItemRect(item);
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    return list_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list_);
-  }
-
   QTreeWidget* list_;
   HWND handle_;
 };
@@ -389,6 +381,15 @@ QString WithoutMnemonics(const QString& text) {
     plain += text[i];
   }
   return plain;
+}
+
+QRect TickBoxOf(QTreeWidget* list, QTreeWidgetItem* item) {
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.rect = list->visualItemRect(item);
+  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.text = item->text(0);
+  return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
 }
 
 bool IsTopLevel(const Window& window) { return HasProcedure(window) && !(window.style & WS_CHILD); }

@@ -1,10 +1,14 @@
 // The widgets of the view, one per window or control, and how each shows its window's state.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <string>
 
 #include "window_model.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
 
 class QWidget;
 
@@ -26,6 +30,8 @@ bool IsTopLevel(const Window& window);
 void AfterInput();
 // Model text (ANSI bytes) for the screen and back.
 QString ScreenText(const std::string& text);
+// Where the view's style draws a list row's tick box, in the list's viewport.
+QRect TickBoxOf(QTreeWidget* list, QTreeWidgetItem* item);
 std::string ModelText(const QString& text);
 // Windows shows "&x" as an underlined x in buttons and labels, and names the control without the ampersand.
 QString WithoutMnemonics(const QString& text);

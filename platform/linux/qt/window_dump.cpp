@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "view.h"
+#include "view_widgets.h"
 #include "window_metrics.h"
 
 namespace vq {
@@ -57,12 +56,7 @@ QRect TickBoxOnScreen(HWND list, int row, HWND top) {
   QTreeWidgetItem* item = tree->topLevelItem(row);
   QRect rowRect = tree->visualItemRect(item);
   if (!rowRect.isValid() || !tree->viewport()->rect().intersects(rowRect)) return {};
-  QStyleOptionViewItem option;
-  option.initFrom(tree);
-  option.rect = rowRect;
-  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-  option.text = item->text(0);
-  QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+  QRect box = TickBoxOf(tree, item);
   return QRect(tree->viewport()->mapTo(client, box.topLeft()), box.size());
 }
 
