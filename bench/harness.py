@@ -6,15 +6,18 @@
 # floor's, so a row that does a different job is reported as a failure (exit status 1), not as a figure.
 #
 #   harness.py --build BUILD --work DIR --raw FILE [--files N] [--seed S] [--reps R] [--trash-put-reps R]
-#              [--rows PROGRAM:RULE:perm|trash,...] [--loop-image FILE] [--label TEXT] [--reference EPOCH]
-#              [--cold] [--smoke]
+#              [--rows PROGRAM:RULE:perm|trash,...] [--loop-image FILE [--master-image FILE]] [--label TEXT]
+#              [--reference EPOCH] [--floor-threads N] [--alternate] [--cold] [--smoke]
 #
 # --work is a folder on the file system under test. With --loop-image, --work is the mount point of that
 # ext4 image, and every copy starts on a freshly made file system (mkfs, mount); otherwise the previous
 # copy is deleted. A copy is written by the generator from the same seed (same names, bytes and times)
 # and synced before the timed run, so the run starts with a warm cache and no dirty data. The copy is
-# not timed. With --cold the page cache is dropped after the copy is written (and synced), so that the run reads
-# every folder, inode and header from the disk.
+# not timed. With --master-image the tree is written once, into that image, and every copy is a copy of the image
+# file (holes kept) loop-mounted in place of a new file system: the same file system, byte for byte, in every run,
+# made in a fraction of the time. With --cold the page cache is dropped after the copy is written (and synced), so
+# that the run reads every folder, inode and header from the disk. With --alternate the rows take turns, one run
+# of each a round, in the opposite order every other round, so that a slow spell of the machine falls on all rows.
 import argparse
 import json
 import os
@@ -34,39 +37,55 @@ LISTING_STEP = 250
 LOOP_IMAGE_BYTES = 4 << 30
 
 # Each row: (name, program, rule, to the Trash). The floor rows of the same rule and kind are the yardstick;
-# "floor-stat" is the floor with an fstatat of every entry.
+# "floor-stat" is the floor with an fstatat of every entry, "floor-parallel" the floor's job done by several
+# threads at once. "vqclean-noreadahead" is vqclean with the stand-in's read-ahead switched off.
 ALL_ROWS = [
     ("floor", "floor", "all", False),
     ("floor, stat per entry", "floor-stat", "all", False),
     ("floor --atime", "floor-atime", "all", False),
+    ("parallel floor", "floor-parallel", "all", False),
     ("vqclean", "vqclean", "all", False),
+    ("vqclean, read-ahead off", "vqclean-noreadahead", "all", False),
     ("vqclean, model without view", "vqclean-model", "all", False),
     ("vqclean, no windows", "vqclean-none", "all", False),
     ("python scandir", "python", "all", False),
     ("find + check", "find", "all", False),
     ("floor trash", "floor", "all", True),
     ("floor trash, stat per entry", "floor-stat", "all", True),
+    ("parallel floor trash", "floor-parallel", "all", True),
     ("vqclean trash", "vqclean", "all", True),
+    ("vqclean trash, read-ahead off", "vqclean-noreadahead", "all", True),
     ("trash-put", "trash-put", "all", True),
     ("floor", "floor", "previous", False),
     ("floor, stat per entry", "floor-stat", "previous", False),
+    ("parallel floor", "floor-parallel", "previous", False),
     ("vqclean", "vqclean", "previous", False),
     ("python scandir", "python", "previous", False),
     ("floor trash", "floor", "previous", True),
     ("floor trash, stat per entry", "floor-stat", "previous", True),
+    ("parallel floor trash", "floor-parallel", "previous", True),
     ("vqclean trash", "vqclean", "previous", True),
     ("floor", "floor", "notmodified", False),
     ("floor, stat per entry", "floor-stat", "notmodified", False),
+    ("parallel floor", "floor-parallel", "notmodified", False),
     ("vqclean", "vqclean", "notmodified", False),
     ("python scandir", "python", "notmodified", False),
     ("floor trash", "floor", "notmodified", True),
     ("floor trash, stat per entry", "floor-stat", "notmodified", True),
+    ("parallel floor trash", "floor-parallel", "notmodified", True),
     ("vqclean trash", "vqclean", "notmodified", True),
     # Instructions of the run itself (the worker, from its start to its end) under callgrind: the repeatable figure.
     ("vqclean", "callgrind", "all", False),
     ("vqclean, model without view", "callgrind-model", "all", False),
     ("vqclean, no windows", "callgrind-none", "all", False),
 ]
+# The floors a row's median is divided by in the tables, in the order of their columns.
+FLOORS = [("floor", "x floor"), ("floor-parallel", "x parallel floor"), ("floor-stat", "x floor, stat per entry")]
+# What vqclean's median aims at, against which floor's: warm, close to the minimal floor; cold, 1.5 x faster than
+# the floor and within 1.3 x of the parallel floor.
+WARM_GOALS = [("floor", 1.10, "the minimal floor's")]
+COLD_GOALS = [("floor", 1 / 1.5, "the floor's (1.5 x faster)"), ("floor-parallel", 1.3, "the parallel floor's")]
+READ_AHEAD = "VQ_READ_AHEAD"
 RULE_TEXT = {"all": "All files", "previous": "Previous version files", "notmodified": "Not modified, 3 months"}
 
 
@@ -88,6 +107,7 @@ class Bench:
         self.prefix = os.path.join(self.work + ".prefix")
         self.reference = args.reference
         self.largest = 0
+        self.master_made = False
         self.reference_trees = {}
 
     def program(self, name):
@@ -108,26 +128,67 @@ class Bench:
         run_quiet([os.path.join(self.build, "tools", "vqreg", "vqreg"), "import",
                    os.path.join(SOURCE, "examples", "product.reg")], env=self.environment())
 
-    def environment(self):
+    def environment(self, program=""):
         env = dict(os.environ)
         env["VQ_PREFIX"] = self.prefix
         env["XDG_DATA_HOME"] = self.xdg
         env["QT_QPA_PLATFORM"] = "offscreen"
+        # Read-ahead is on unless the row is the one without it, whatever the caller's environment says.
+        env.pop(READ_AHEAD, None)
+        if program == "vqclean-noreadahead":
+            env[READ_AHEAD] = "0"
         return env
+
+    # A new, empty file system on the loop image, mounted at the work folder.
+    def make_file_system(self, image):
+        self.unmount()
+        # Room for 200,000 one-block files and their Trash copies, and inodes for all of them.
+        with open(image, "ab") as file:
+            if os.fstat(file.fileno()).st_size < LOOP_IMAGE_BYTES:
+                os.ftruncate(file.fileno(), LOOP_IMAGE_BYTES)
+        run_quiet(["mkfs.ext4", "-q", "-F", "-i", "8192", "-E", "lazy_itable_init=0,lazy_journal_init=0,nodiscard",
+                   image])
+        self.mount(image)
+
+    def mount(self, image):
+        os.makedirs(self.work, exist_ok=True)
+        run_quiet(["mount", "-o", "loop", image, self.work])
+
+    def generate(self):
+        out = subprocess.run([self.program("vqbench-gen"), "--root", self.tree, "--files", str(self.args.files),
+                              "--seed", str(self.args.seed), "--now", str(self.reference)],
+                             check=True, capture_output=True, text=True).stdout
+        self.largest = int(out.split("largest_folder=")[1].split()[0])
+        os.makedirs(self.xdg)
+
+    def unmount(self):
+        if os.path.ismount(self.work):
+            run_quiet(["umount", self.work])
+
+    # The master image: the tree written once onto a new file system, which is then unmounted (and so flushed).
+    def make_master(self):
+        if os.path.exists(self.args.master_image):
+            os.unlink(self.args.master_image)
+        self.make_file_system(self.args.master_image)
+        self.generate()
+        self.unmount()
+        self.master_made = True
 
     def fresh_copy(self):
         remover = None
+        if self.args.master_image:
+            if not self.master_made:
+                self.make_master()
+            self.unmount()
+            # The last run's copy goes, and the new one is written afresh.
+            if os.path.exists(self.args.loop_image):
+                os.unlink(self.args.loop_image)
+            run_quiet(["cp", "--sparse=always", self.args.master_image, self.args.loop_image])
+            self.mount(self.args.loop_image)
+            os.sync()
+            return
         if self.args.loop_image:
-            if os.path.ismount(self.work):
-                run_quiet(["umount", self.work])
-            # Room for 200,000 one-block files and their Trash copies, and inodes for all of them.
-            with open(self.args.loop_image, "ab") as image:
-                if os.fstat(image.fileno()).st_size < LOOP_IMAGE_BYTES:
-                    os.ftruncate(image.fileno(), LOOP_IMAGE_BYTES)
-            run_quiet(["mkfs.ext4", "-q", "-F", "-i", "8192", "-E", "lazy_itable_init=0,lazy_journal_init=0,nodiscard",
-                       self.args.loop_image])
-            os.makedirs(self.work, exist_ok=True)
-            run_quiet(["mount", "-o", "loop", self.args.loop_image, self.work])
+            self.make_file_system(self.args.loop_image)
         else:
             # The last copy is deleted while the next one is written: both are untimed, and on a disk that waits
             # for every freed block the deletion is mostly waiting.
@@ -136,11 +197,7 @@ class Bench:
                 shutil.rmtree(old, ignore_errors=True)
                 os.rename(self.tree, old)
                 remover = subprocess.Popen(["rm", "-rf", old])
-        out = subprocess.run([self.program("vqbench-gen"), "--root", self.tree, "--files", str(self.args.files),
-                              "--seed", str(self.args.seed), "--now", str(self.reference)],
-                             check=True, capture_output=True, text=True).stdout
-        self.largest = int(out.split("largest_folder=")[1].split()[0])
-        os.makedirs(self.xdg)
+        self.generate()
         if remover and remover.wait() != 0:
             raise RuntimeError("the last copy could not be deleted")
         os.sync()
@@ -166,7 +223,7 @@ class Bench:
                 command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + self.work + ".callgrind",
                            "--collect-atstart=no", "--toggle-collect=CleaningThread*"] + command
             return command
-        if program in ("floor", "floor-atime", "floor-stat"):
+        if program.startswith("floor"):
             command = [self.program("vqbench-floor"), "--mode", rule, "--months", "3"] + reference
             if trash:
                 command += ["--trash", os.path.join(self.xdg, "Trash")]
@@ -174,6 +231,8 @@ class Bench:
                 command.append("--atime")
             if program == "floor-stat":
                 command.append("--stat-every-entry")
+            if program == "floor-parallel":
+                command += ["--threads", str(self.args.floor_threads)]
             return command + ["--names", ",".join(NAMES)] + self.registered()
         if program == "python":
             return [PYTHON, os.path.join(HERE, "baselines", "scandir_purge.py"), "--mode", rule, "--months", "3",
@@ -221,7 +280,7 @@ class Bench:
             # A child of this script carries the script's own peak memory past its exec; a child of time(1)
             # starts small, so time reports the program's own peak (KiB).
             timed = ["/usr/bin/time", "-f", "%M", "-o", self.work + ".rss"] + command
-            pid = os.posix_spawn(timed[0], timed, self.environment(), file_actions=actions)
+            pid = os.posix_spawn(timed[0], timed, self.environment(program), file_actions=actions)
             _, status, usage = os.wait4(pid, 0)
             wall = time.monotonic_ns() - started
             returncode = os.waitstatus_to_exitcode(status)
@@ -236,7 +295,8 @@ class Bench:
         if program.startswith("callgrind"):
             collected = [line for line in stderr.splitlines() if "Collected :" in line]
             fields["instructions"] = collected[-1].split(":")[-1].strip() if collected else "0"
-        result = {"command": command, "status": returncode, "wall_ns": wall, "stdout": stdout,
+        result = {"command": command, "environment": {READ_AHEAD: self.environment(program).get(READ_AHEAD, "")},
+                  "status": returncode, "wall_ns": wall, "stdout": stdout,
                   "stderr": stderr[-2000:], "fields": fields, "maxrss_kib": maxrss,
                   "cpu_user_s": usage.ru_utime, "cpu_sys_s": usage.ru_stime}
         result["elapsed_ns"] = int(fields["elapsed_ns"]) if "elapsed_ns" in fields else wall
@@ -263,51 +323,64 @@ class Bench:
         return problems
 
 
+# The runs in the order they are made: (row's index, repetition). Row after row, or with `alternate` one run of
+# each row a round, the rows in the opposite order every other round. The first run of the first row (the floor of
+# each rule, listed first) comes first either way: it sets what the others are checked against.
+def schedule(bench, rows, reps, alternate):
+    counts = [bench.args.trash_put_reps if program == "trash-put" else 1 if program.startswith("callgrind") else reps
+              for name, program, rule, trash in rows]
+    if not alternate:
+        return [(index, rep) for index, count in enumerate(counts) for rep in range(count)]
+    order = []
+    for rep in range(max(counts, default=0)):
+        indexes = range(len(rows)) if rep % 2 == 0 else reversed(range(len(rows)))
+        order += [(index, rep) for index in indexes if rep < counts[index]]
+    return order
+
+
 def measure(bench, rows, reps, raw):
-    results = []
     failures = []
-    for name, program, rule, trash in rows:
-        times = []
-        count = bench.args.trash_put_reps if program == "trash-put" else 1 if program.startswith("callgrind") else reps
-        for rep in range(count):
-            result = bench.run_once(program, rule, trash)
-            problems = bench.check(program, rule, trash, result)
-            result.update({"row": name, "program": program, "rule": rule, "trash": trash, "rep": rep,
-                           "files": bench.args.files, "largest_folder": bench.largest, "label": bench.args.label})
-            result["problems"] = problems
-            raw.write(json.dumps(result) + "\n")
-            raw.flush()
-            log("%-22s %-12s %-5s rep %d: %8.3f s%s" % (name, rule, "trash" if trash else "perm", rep,
-                                                        result["elapsed_ns"] / 1e9,
-                                                        "  PROBLEM: " + "; ".join(problems) if problems else ""))
-            if problems:
-                failures.append((name, rule, trash, problems))
-            times.append(result)
-        results.append((name, program, rule, trash, times))
-    return results, failures
+    runs = [[] for _ in rows]
+    for index, rep in schedule(bench, rows, reps, bench.args.alternate):
+        name, program, rule, trash = rows[index]
+        result = bench.run_once(program, rule, trash)
+        problems = bench.check(program, rule, trash, result)
+        result.update({"row": name, "program": program, "rule": rule, "trash": trash, "rep": rep,
+                       "files": bench.args.files, "largest_folder": bench.largest, "label": bench.args.label})
+        result["problems"] = problems
+        raw.write(json.dumps(result) + "\n")
+        raw.flush()
+        log("%-30s %-12s %-5s rep %d: %8.3f s%s" % (name, rule, "trash" if trash else "perm", rep,
+                                                    result["elapsed_ns"] / 1e9,
+                                                    "  PROBLEM: " + "; ".join(problems) if problems else ""))
+        if problems:
+            failures.append((name, rule, trash, problems))
+        runs[index].append(result)
+    return [row + (times,) for row, times in zip(rows, runs)], failures
 
 
 def table(bench, results):
-    # The medians of the two floors, by program, rule and kind.
+    # The medians of the floors, by program, rule and kind.
     floors = {}
     for name, program, rule, trash, times in results:
-        if program in ("floor", "floor-stat"):
+        if program in dict(FLOORS):
             floors[(program, rule, trash)] = statistics.median(r["elapsed_ns"] for r in times)
     lines = []
     lines.append("%s: %d files, largest folder %d entries (listing %.0f KiB)" % (
         bench.args.label, bench.args.files, bench.largest,
         -(-bench.largest // LISTING_STEP) * LISTING_STEP * FOLDER_ENTRY_BYTES / 1024))
     lines.append("")
-    lines.append("| rule | row | runs | min s | median s | max s | files/s (median) | x floor | x floor, stat per entry "
-                 "| calls a file | peak RSS MiB | run's growth KiB | longest UI wait ms |")
-    lines.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    lines.append("| rule | row | runs | min s | median s | max s | files/s (median) | %s "
+                 "| calls a file | peak RSS MiB | run's growth KiB | longest UI wait ms |"
+                 % " | ".join(column for program, column in FLOORS))
+    lines.append("|---" * (11 + len(FLOORS)) + "|")
     for name, program, rule, trash, times in results:
         if program.startswith("callgrind"):
             continue
         elapsed = sorted(r["elapsed_ns"] for r in times)
         median = statistics.median(elapsed)
-        ratios = ["%.2f" % (median / floor) if floor else "-"
-                  for floor in (floors.get(("floor", rule, trash)), floors.get(("floor-stat", rule, trash)))]
+        ratios = ["%.2f" % (median / floors[key]) if key in floors else "-"
+                  for key in ((floor, rule, trash) for floor, column in FLOORS)]
         rss = max(r["maxrss_kib"] for r in times)
         fields = [r["fields"] for r in times]
         calls = "-"
@@ -319,10 +392,10 @@ def table(bench, results):
         gap = "-"
         if all("ui_longest_gap_ns" in f for f in fields):
             gap = "%.1f" % (max(int(f["ui_longest_gap_ns"]) for f in fields) / 1e6)
-        lines.append("| %s | %s%s | %d | %.3f | %.3f | %.3f | %.0f | %s | %s | %s | %.1f | %s | %s |" % (
+        lines.append("| %s | %s%s | %d | %.3f | %.3f | %.3f | %.0f | %s | %s | %.1f | %s | %s |" % (
             RULE_TEXT[rule], name, "" if times[0]["timed_by"] == "program" else " (*)", len(elapsed),
-            elapsed[0] / 1e9, median / 1e9, elapsed[-1] / 1e9, bench.args.files / (median / 1e9), ratios[0],
-            ratios[1], calls, rss / 1024, growth, gap))
+            elapsed[0] / 1e9, median / 1e9, elapsed[-1] / 1e9, bench.args.files / (median / 1e9),
+            " | ".join(ratios), calls, rss / 1024, growth, gap))
     counted = [(name, times) for name, program, rule, trash, times in results if program.startswith("callgrind")]
     if counted:
         lines.append("")
@@ -352,12 +425,14 @@ def verdicts(bench, results):
     def have(*keys):
         return all(key in median for key in keys)
 
-    for rule in ("all", "previous", "notmodified"):
+    goals = COLD_GOALS if bench.args.cold else WARM_GOALS
+    for rule in RULE_TEXT:
         for trash, what in ((False, "permanent run"), (True, "Trash run")):
-            if have(("vqclean", trash, rule), ("floor", trash, rule)):
-                ratio = median[("vqclean", trash, rule)] / median[("floor", trash, rule)]
-                verdict("%s at most 1.10 x the minimal floor's (%s)" % (what, RULE_TEXT[rule]), "%.2f x" % ratio,
-                        ratio <= 1.10)
+            for floor, goal, text in goals:
+                if have(("vqclean", trash, rule), (floor, trash, rule)):
+                    ratio = median[("vqclean", trash, rule)] / median[(floor, trash, rule)]
+                    verdict("%s at most %.2f x %s time (%s)" % (what, goal, text, RULE_TEXT[rule]),
+                            "%.2f x" % ratio, ratio <= goal)
     if have(("vqclean", False), ("python", False)):
         ratio = median[("python", False)] / median[("vqclean", False)]
         verdict("permanent run faster than the Python script", "Python takes %.2f x as long" % ratio, ratio > 1)
@@ -388,6 +463,9 @@ def main():
     parser.add_argument("--trash-put-reps", type=int, default=1)
     parser.add_argument("--rows", default="", help="comma-separated row names to keep (program:rule:trash|perm)")
     parser.add_argument("--loop-image")
+    parser.add_argument("--master-image", help="with --loop-image: write the tree once, into this image, and copy it")
+    parser.add_argument("--floor-threads", type=int, default=8, help="the parallel floor's threads")
+    parser.add_argument("--alternate", action="store_true", help="the rows take turns, one run each a round")
     parser.add_argument("--label", default="")
     parser.add_argument("--raw", required=True)
     parser.add_argument("--reference", type=int, default=int(time.time()))
@@ -408,8 +486,7 @@ def main():
     bench.make_prefix()
     with open(args.raw, "a") as raw:
         results, failures = measure(bench, rows, args.reps, raw)
-    if args.loop_image and os.path.ismount(bench.work):
-        run_quiet(["umount", bench.work])
+    bench.unmount()
     print(table(bench, results))
     print()
     summary = "" if args.smoke else verdicts(bench, results)
