@@ -180,10 +180,12 @@ class Bench:
             if not self.master_made:
                 self.make_master()
             self.unmount()
-            # The last run's copy goes, and the new one is written afresh.
+            # The last run's copy goes, and the new one is written afresh. cp copies only the master's extents that
+            # hold data (SEEK_DATA), so the holes stay; --sparse=always, which also looks for zeros in what it
+            # reads, took several times as long here.
             if os.path.exists(self.args.loop_image):
                 os.unlink(self.args.loop_image)
-            run_quiet(["cp", "--sparse=always", self.args.master_image, self.args.loop_image])
+            run_quiet(["cp", "--sparse=auto", self.args.master_image, self.args.loop_image])
             self.mount(self.args.loop_image)
             os.sync()
             return
