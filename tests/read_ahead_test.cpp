@@ -7,12 +7,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,9 +40,6 @@
 #include "support/test_mounts.h"
 #include "support/walk_fixture.h"
 
-// Children made by RunAsOtherUser search, and so start helper threads, after a fork.
-extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
-
 namespace {
 
 constexpr uid_t ChangingUser = 65534;
@@ -51,6 +50,17 @@ const FileSystem FileSystems[] = {FileSystem::Tmpfs, FileSystem::Ext4};
 using Names = std::set<std::string>;
 
 int AsUser(uid_t user, const std::function<int()>& body) { return RunAsOtherUser(body, user, user); }
+// Runs `body` in this process, every thread of it (the helpers too) with `user` as effective user and group and no
+// other group, then gives the test back its own. -1 when the user cannot be taken.
+int AsEffectiveUser(uid_t user, const std::function<int()>& body) {
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+  if (getgroups(static_cast<int>(groups.size()), groups.data()) < 0 || setgroups(0, nullptr) != 0 ||
+      setegid(user) != 0 || seteuid(user) != 0)
+    return -1;
+  const int result = body();
+  if (seteuid(0) != 0 || setegid(0) != 0 || setgroups(groups.size(), groups.data()) != 0) return -1;
+  return result;
+}
 int ResultOf(int status) { return status == 0 ? 0 : errno; }
 
 // What the read-ahead step runs in this test, on a helper thread. Set before a search starts and cleared once
@@ -192,29 +202,29 @@ TEST_F(ReadAheadTest, NoAccessTimeChangesAsTheOwnerOrAnotherUser) {
         const auto before = AccessTimesUnder(onDriveD("Data/Work"));
         ASSERT_EQ(before.size(), Files + 2u) << name;
         vq::SetReadAheadMode(mode.mode);
-        // The child reports what its read-ahead did: 0 when it did what the mode asks.
-        const int result = AsUser(ChangingUser, [&] {
-          const vq::ReadAheadCounts start = vq::ReadAheadCountsNow();
+        vq::ReadAheadCounts start, done;
+        const int searched = AsEffectiveUser(ChangingUser, [&] {
+          start = vq::ReadAheadCountsNow();
           WIN32_FIND_DATAA data;
           HANDLE search = FindFirstFileA("D:\\Data\\Work\\*", &data);
-          if (search == INVALID_HANDLE_VALUE) return 10;
+          if (search == INVALID_HANDLE_VALUE) return 1;
           vq::WaitForReadAheadIdle();
-          const vq::ReadAheadCounts done = vq::ReadAheadCountsNow();
+          done = vq::ReadAheadCountsNow();
           FindClose(search);
           vq::ForgetHeldFolders();
-          if (vq::ReadAheadCountsNow().descriptors != 0 || vq::ReadAheadCountsNow().jobs != 0) return 11;
-          if (done.looked - start.looked == 0) return 12;
-          if (mode.mode == vq::ReadAheadMode::Always && done.advised - start.advised < Files + 0u) return 13;
-          // A probe can tell only through a descriptor that keeps the access time: the owner's.
-          if (mode.mode == vq::ReadAheadMode::On && reader.owner == ChangingUser &&
-              done.warmFolders - start.warmFolders != 1)
-            return 14;
-          if (mode.mode == vq::ReadAheadMode::On && reader.owner != ChangingUser && done.advised - start.advised == 0)
-            return 15;
           return 0;
         });
         vq::SetReadAheadMode(vq::ReadAheadMode::Always);
-        EXPECT_EQ(result, 0) << name << ": what the read-ahead did (see the child's codes)";
+        ASSERT_EQ(searched, 0) << name;
+        EXPECT_EQ(vq::ReadAheadCountsNow().descriptors, 0u) << name;
+        EXPECT_GT(done.looked - start.looked, 0u) << name;
+        if (mode.mode == vq::ReadAheadMode::Always) {
+          EXPECT_GE(done.advised - start.advised, Files + 0u) << name;
+        } else if (reader.owner == ChangingUser) {
+          EXPECT_EQ(done.warmFolders - start.warmFolders, 1u) << name << ": probed, found in memory, left alone";
+        } else {
+          EXPECT_GT(done.advised - start.advised, 0u) << name << ": another's header cannot be probed, so is read ahead";
+        }
         EXPECT_EQ(AccessTimesUnder(onDriveD("Data/Work")), before) << name;
       }
     }
@@ -419,6 +429,7 @@ bool WaitForOpenedEntry() {
 
 // The program on a product key whose registered folder D:\Data lies on a volume mounted for the test, with each
 // helper's call on an entry it opened taking long (it holds the entry's descriptor meanwhile).
+std::atomic<int> CallMilliseconds{0};
 class ReadAheadRunTest : public PanelTest {
  protected:
   void SetUp() override {
@@ -435,8 +446,9 @@ class ReadAheadRunTest : public PanelTest {
     PanelTest::TearDown();
   }
   // Mounts a fresh volume over drive D: holding Data\notes.txt (which keeps D:\Data registered) and `files` old
-  // data files in Data\Work, opens the program the first time, and slows the helpers down. "" when ready.
-  std::string startCase(FileSystem fileSystem, int files) {
+  // data files in Data\Work, opens the program the first time, and makes each helper's call on an entry it opened
+  // take `milliseconds`. "" when ready.
+  std::string startCase(FileSystem fileSystem, int files, int milliseconds) {
     mounts.releaseAll();
     const std::string why = mounts.mount(fileSystem, onDriveD(""), root() + "/ext4.img");
     if (!why.empty()) return why;
@@ -449,10 +461,11 @@ class ReadAheadRunTest : public PanelTest {
       opened_ = true;
     }
     OpenedEntries = 0;
+    CallMilliseconds = milliseconds;
     OnReadAhead = [](vq::ReadAheadStage stage, const char*, int) {
       if (stage != vq::ReadAheadStage::Opened) return;
       OpenedEntries++;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      std::this_thread::sleep_for(std::chrono::milliseconds(CallMilliseconds));
     };
     return "";
   }
@@ -474,7 +487,7 @@ TEST_F(ReadAheadRunTest, StopDuringReadAheadEndsAtOnce) {
   constexpr int Files = 400;
   for (FileSystem fileSystem : FileSystems) {
     const std::string name = NameOf(fileSystem);
-    const std::string why = startCase(fileSystem, Files);
+    const std::string why = startCase(fileSystem, Files, 200);
     if (!why.empty()) GTEST_SKIP() << why;
     const vq::ReadAheadCounts start = vq::ReadAheadCountsNow();
     {
@@ -501,7 +514,7 @@ TEST_F(ReadAheadRunTest, TheVolumeUnmountsRightAfterARun) {
   for (FileSystem fileSystem : FileSystems) {
     for (bool toTrash : {false, true}) {
       const std::string name = std::string(NameOf(fileSystem)) + (toTrash ? ", to the Trash" : ", deleted for good");
-      const std::string why = startCase(fileSystem, Files);
+      const std::string why = startCase(fileSystem, Files, 30);
       if (!why.empty()) GTEST_SKIP() << why;
       // The worker acts on its first entry once a helper has opened one.
       const auto usualEntryStep = vq::EntryStep;

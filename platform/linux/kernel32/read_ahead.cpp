@@ -73,7 +73,7 @@ struct Pool {
 };
 
 Pool* ThePool = nullptr;
-std::vector<Pool*> PoolsBeforeFork;  // a child process's parents' pools: their lock stays taken, their helpers gone
+std::vector<Pool*> PoolsBeforeFork;  // in a child process, its parents' pools: their lock taken, their helpers gone
 
 std::atomic<int> Mode{-1};
 std::atomic<void (*)(ReadAheadStage, const char*, int)> Step{nullptr};
@@ -265,9 +265,9 @@ void StartHelpers(Pool* pool) {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// The pool, made at the first use. A child process after fork has none of its parent's helpers: it gets a pool of
-// its own holding the jobs it inherited (their folders are its own copies), with no call in flight, and starts
-// helpers again when it reads ahead.
+// The pool, made at the first use. A child process after fork has none of its parent's helpers, and starting
+// threads between fork and exec is not safe in a process that had several: it reads nothing ahead. Its pool holds the
+// jobs it inherited (their folders are its own copies), each with nothing left to do and no call in flight.
 Pool* ThePoolNow() {
   static std::once_flag made;
   std::call_once(made, [] {
@@ -278,11 +278,13 @@ Pool* ThePoolNow() {
                      fresh->jobs = std::move(ThePool->jobs);
                      for (ReadAheadJob* job : fresh->jobs) {
                        job->active = 0;
-                       if (job->probing) job->probed = true;
                        job->probing = false;
+                       job->probed = true;
+                       job->next = job->count;
                      }
                      PoolsBeforeFork.push_back(ThePool);
                      ThePool = fresh;
+                     Mode = static_cast<int>(ReadAheadMode::Off);
                    });
   });
   return ThePool;
@@ -297,14 +299,16 @@ void ReadAhead::Start(const Folder& folder) {
   job->folder = &folder;
   job->listing = folder.listing.get();
   job->count = job->listing->Count();
-  job->probed = mode == ReadAheadMode::Always;
+  // Without a probe every helper may start at once; a probe is one helper's.
+  const bool everyHelper = mode == ReadAheadMode::Always;
+  job->probed = everyHelper;
   Pool* pool = ThePoolNow();
   {
     std::lock_guard<std::mutex> hold(pool->lock);
     if (!pool->helpersStarted) StartHelpers(pool);
     pool->jobs.push_back(job);
   }
-  if (job->probed) pool->work.notify_all();
+  if (everyHelper) pool->work.notify_all();
   else pool->work.notify_one();
   job_ = job;
 }

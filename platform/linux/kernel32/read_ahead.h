@@ -35,8 +35,8 @@ class ReadAhead {
 };
 
 // Whether searches read ahead: the environment's VQ_READ_AHEAD, read once: "0" Off; unset or anything else On
-// (a folder whose first headers are all in memory is left alone); "always" Always (read ahead even a folder in
-// memory: for tests and benchmarks of the read-ahead itself).
+// (a folder whose probed headers are all in memory is left alone); "always" Always (read ahead even a folder in
+// memory: for tests and benchmarks of the read-ahead itself). Off in a child process after fork.
 enum class ReadAheadMode { Off, On, Always };
 ReadAheadMode ReadAheadModeNow();
 // For tests: overrides the environment for the searches that follow.
