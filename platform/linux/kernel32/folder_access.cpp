@@ -270,6 +270,7 @@ bool OpenSearchedFolder(const WindowsPath& path, std::shared_ptr<Folder>* opened
   // Kept: the held folders on its way.
   Held.resize(from < Held.size() ? from + 1 : 0);
   Held.push_back(folder);
+  folder->readAhead.Start(*folder);
   *opened = std::move(folder);
   return true;
 }

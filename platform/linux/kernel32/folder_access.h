@@ -12,6 +12,7 @@
 #include "folder_listing.h"
 #include "last_error.h"
 #include "path_syntax.h"
+#include "read_ahead.h"
 
 namespace vq {
 
@@ -41,6 +42,8 @@ struct Folder {
   // Its names as last read (by a search, or to look a name up); null until read, and for a folder not readable,
   // where a name is taken as spelled.
   std::shared_ptr<FolderListing> listing;
+  // A searched folder's read-ahead (see read_ahead.h); last, so that it ends before the listing and descriptor go.
+  ReadAhead readAhead;
 };
 
 // The entry a path names: its folder, its Linux name ("" names the folder itself: a drive's root), and what the
@@ -56,7 +59,7 @@ struct NamedEntry {
 bool CheckComponents(const WindowsPath& path);
 
 // Opens the folder the components of `path` name for a search, with its names read afresh, and holds it for the
-// calling thread: from then on a path inside it resolves through it, its listed names reach only the entries the
+// calling thread (and starts reading its entries ahead, until the folder goes: see read_ahead.h): from then on a path inside it resolves through it, its listed names reach only the entries the
 // search describes, and the folders held before that do not lie on its way are let go. The folder itself is
 // reached anew, as an entry of the deepest held folder above it (the one that folder's search listed), else from
 // the drive's root. Fails with

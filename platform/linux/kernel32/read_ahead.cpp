@@ -1,0 +1,369 @@
+// Read-ahead for a cold disk: a few helper threads warm the kernel's caches with what the thread that searched a
+// folder will ask for next. See read_ahead.h.
+#include "read_ahead.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "file_attributes.h"
+#include "folder_access.h"
+
+namespace vq {
+
+namespace {
+
+// How many helper threads read ahead. They spend their time waiting for the disk, not computing: on a cold tree
+// 8 parallel readers measured 2.2 times as fast as one (issue 29), and more add little on one disk while each
+// holds up to one call in flight. On a warm tree they do next to nothing (see ProbedHeaders), so they do not
+// compete with the worker for the processor.
+constexpr int HelperThreads = 8;
+// How many of a folder's headers a helper first probes, spread over its listing, before reading the folder ahead:
+// when each probed header is in memory (and so, then, is its inode), the folder is left alone.
+constexpr size_t ProbedHeaders = 4;
+// How many entries from each probe's place are looked through for a regular file to probe.
+constexpr size_t ProbeReach = 8;
+// What a header read ahead covers: one page, more than the header the system reads (1,524 bytes).
+constexpr off_t HeaderBytes = 4096;
+// The room a helper reads a folder's names into; any size warms the folder's blocks alike.
+constexpr size_t NameRoom = 16 * 1024;
+
+// What reading ahead an entry found.
+enum class Found { Nothing, InMemory, OnDisk };
+
+}  // namespace
+
+// A folder being read ahead: the searched folder and its listing (never copied: positions in it), and where the
+// helpers are. Every field but `cancelled` is guarded by the pool's lock.
+struct ReadAheadJob {
+  const Folder* folder = nullptr;
+  const FolderListing* listing = nullptr;
+  size_t count = 0;
+  size_t next = 0;        // the next position to read ahead
+  bool probed = false;    // its probe is done (or was never needed): every helper may take positions
+  bool probing = false;   // a helper is probing it
+  int active = 0;         // helpers with a call in flight for it
+  std::atomic<bool> cancelled{false};
+};
+
+namespace {
+
+struct Pool {
+  std::mutex lock;
+  std::condition_variable work;     // helpers wait here for something to read ahead
+  std::condition_variable settled;  // Cancel and WaitForReadAheadIdle wait here
+  std::vector<ReadAheadJob*> jobs;  // started and not cancelled, the latest last
+  bool helpersStarted = false;
+};
+
+Pool* ThePool = nullptr;
+std::vector<Pool*> PoolsBeforeFork;  // in a child process, its parents' pools: their lock taken, their helpers gone
+
+std::atomic<int> Mode{-1};
+std::atomic<void (*)(ReadAheadStage, const char*, int)> Step{nullptr};
+
+struct Counters {
+  std::atomic<uint64_t> looked{0}, headers{0}, advised{0}, folders{0}, warmFolders{0}, descriptors{0};
+} Counts;
+
+void RunStep(ReadAheadStage stage, const char* name, int fd = -1) {
+  if (auto step = Step.load(std::memory_order_acquire)) step(stage, name, fd);
+}
+
+// A descriptor a helper opened, counted while held and closed when the helper is done with it.
+struct HeldDescriptor {
+  explicit HeldDescriptor(int fd) : fd(fd) { Counts.descriptors++; }
+  ~HeldDescriptor() {
+    close(fd);
+    Counts.descriptors--;
+  }
+  HeldDescriptor(const HeldDescriptor&) = delete;
+  HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+  const int fd;
+};
+
+bool SameFile(const struct stat& opened, const struct statx& seen) {
+  return opened.st_ino == seen.stx_ino && opened.st_dev == makedev(seen.stx_dev_major, seen.stx_dev_minor) &&
+         (opened.st_mode & S_IFMT) == (seen.stx_mode & S_IFMT);
+}
+
+bool InMemoryFileSystem(int fd) {
+  struct statfs system;
+  return fstatfs(fd, &system) == 0 && (system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC);
+}
+
+// Asks for the first block of the listed regular file `name` that `seen` describes. Opened relative to the held
+// folder, without following a link or crossing a mount, without waiting (a FIFO put in its place) and, where the
+// user may, without touching its access time; confirmed with fstat. posix_fadvise reads no data through the
+// descriptor, so no access time changes either way. With `probe`, first tells whether the block is in memory
+// (preadv2 with RWF_NOWAIT, which reads only what is cached, and only through a descriptor opened with O_NOATIME).
+Found WarmHeader(const ReadAheadJob& job, const char* name, const struct statx& seen, bool probe) {
+  RunStep(ReadAheadStage::Open, name);
+  if (job.cancelled.load(std::memory_order_relaxed)) return Found::Nothing;
+  constexpr int Flags = O_RDONLY | O_NOATIME | O_NONBLOCK | O_NOCTTY;
+  bool keepsAccessTime = true;
+  int fd = OpenBeneath(*job.folder, name, Flags);
+  if (fd < 0 && errno == EPERM) {  // not the owner
+    keepsAccessTime = false;
+    fd = OpenBeneath(*job.folder, name, Flags & ~O_NOATIME);
+  }
+  if (fd < 0) return Found::Nothing;
+  HeldDescriptor held(fd);
+  Counts.headers++;
+  RunStep(ReadAheadStage::Opened, name, fd);
+  struct stat opened;
+  if (job.cancelled.load(std::memory_order_relaxed) || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      !SameFile(opened, seen))
+    return Found::Nothing;
+  RunStep(ReadAheadStage::Read, name, fd);
+  if (probe && keepsAccessTime) {
+    char byte;
+    iovec into = {&byte, 1};
+    if (preadv2(fd, &into, 1, 0, RWF_NOWAIT) >= 0 || (errno == EOPNOTSUPP && InMemoryFileSystem(fd)))
+      return Found::InMemory;
+    if (job.cancelled.load(std::memory_order_relaxed)) return Found::Nothing;
+  }
+  posix_fadvise(fd, 0, HeaderBytes, POSIX_FADV_WILLNEED);
+  Counts.advised++;
+  return Found::OnDisk;
+}
+
+// Reads the names of the listed folder `name` that `seen` describes, to bring its blocks into memory; goes no
+// deeper. Opened as WarmHeader opens a file; a folder the user does not own is left alone, since reading its
+// names without O_NOATIME would change its access time.
+void WarmFolder(const ReadAheadJob& job, const char* name, const struct statx& seen) {
+  RunStep(ReadAheadStage::Open, name);
+  if (job.cancelled.load(std::memory_order_relaxed)) return;
+  const int fd = OpenBeneath(*job.folder, name, O_RDONLY | O_DIRECTORY | O_NOATIME | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return;
+  HeldDescriptor held(fd);
+  Counts.folders++;
+  RunStep(ReadAheadStage::Opened, name, fd);
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !S_ISDIR(opened.st_mode) || !SameFile(opened, seen)) return;
+  RunStep(ReadAheadStage::Read, name, fd);
+  // On the heap: static thread-local storage lives on each thread's stack.
+  thread_local std::vector<uint64_t> room(NameRoom / sizeof(uint64_t));
+  while (!job.cancelled.load(std::memory_order_relaxed) &&
+         syscall(SYS_getdents64, fd, room.data(), room.size() * sizeof(uint64_t)) > 0) {
+  }
+}
+
+// Reads ahead the entry at `position`: its inode, and its first block (a regular file) or its names (a folder)
+// when a Windows path reaches it (the system never opens the others). A probe reads ahead only a regular file.
+Found WarmEntry(const ReadAheadJob& job, size_t position, bool probe) {
+  const FolderListing& listing = *job.listing;
+  const char* name = listing.NameAt(position);
+  RunStep(ReadAheadStage::Look, name);
+  if (job.cancelled.load(std::memory_order_relaxed)) return Found::Nothing;
+  struct statx seen;
+  if (!StatEntry(job.folder->fd, name, &seen)) return Found::Nothing;
+  Counts.looked++;
+  const bool file = S_ISREG(seen.stx_mode) && seen.stx_size > 0, folder = S_ISDIR(seen.stx_mode) && !probe;
+  if ((!file && !folder) || listing.Find(name) != position) return Found::Nothing;
+  if (file) return WarmHeader(job, name, seen, probe);
+  WarmFolder(job, name, seen);
+  return Found::Nothing;
+}
+
+// Probes up to ProbedHeaders regular files spread over the listing (reading each ahead that is not in memory);
+// true when the folder looks to be in memory: every header probed was, and there was one.
+bool ProbeInMemory(const ReadAheadJob& job) {
+  size_t inMemory = 0, from = 0;
+  for (size_t probe = 0; probe < ProbedHeaders; probe++) {
+    size_t position = std::max(from, probe * job.count / ProbedHeaders);
+    const size_t end = std::min(job.count, position + ProbeReach);
+    while (position < end && job.listing->TypeAt(position) != DT_REG && job.listing->TypeAt(position) != DT_UNKNOWN)
+      position++;
+    if (position == end) continue;
+    from = position + 1;
+    const Found found = WarmEntry(job, position, true);
+    if (job.cancelled.load(std::memory_order_relaxed) || found == Found::OnDisk) return false;
+    if (found == Found::InMemory) inMemory++;
+  }
+  return inMemory > 0;
+}
+
+// The latest job with something a helper may take, or null.
+ReadAheadJob* NextJob(const Pool& pool) {
+  for (auto job = pool.jobs.rbegin(); job != pool.jobs.rend(); ++job) {
+    if ((*job)->probed ? (*job)->next < (*job)->count : !(*job)->probing) return *job;
+  }
+  return nullptr;
+}
+
+bool Idle(const ReadAheadJob& job) { return job.active == 0 && job.probed && job.next >= job.count; }
+
+// A helper: takes the latest folder's next entry, one call at a time, so that the entries the thread will reach
+// first come first, and a folder it went into comes before the rest of the folder above.
+void* Help(void* argument) {
+  Pool& pool = *static_cast<Pool*>(argument);
+  std::unique_lock<std::mutex> hold(pool.lock);
+  for (;;) {
+    ReadAheadJob* job = NextJob(pool);
+    if (!job) {
+      pool.work.wait(hold);
+      continue;
+    }
+    job->active++;
+    if (!job->probed) {
+      job->probing = true;
+      hold.unlock();
+      const bool inMemory = ProbeInMemory(*job);
+      hold.lock();
+      job->probing = false;
+      job->probed = true;
+      if (inMemory) {
+        job->next = job->count;
+        Counts.warmFolders++;
+      } else {
+        pool.work.notify_all();
+      }
+    } else {
+      const size_t position = job->next++;
+      hold.unlock();
+      WarmEntry(*job, position, false);
+      hold.lock();
+    }
+    job->active--;
+    if (job->active == 0 && (job->cancelled.load(std::memory_order_relaxed) || Idle(*job)))
+      pool.settled.notify_all();
+  }
+  return nullptr;
+}
+
+// Starts the helpers, with every signal blocked so that signals go to the program's own threads. Under the lock.
+void StartHelpers(Pool* pool) {
+  pool->helpersStarted = true;
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  for (int i = 0; i < HelperThreads; i++) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, Help, pool) == 0) pthread_setname_np(thread, "vq-read-ahead");
+    pthread_attr_destroy(&attributes);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The pool, made at the first use. A child process after fork has none of its parent's helpers, and starting
+// threads between fork and exec is not safe in a process that had several: it reads nothing ahead. Its pool holds the
+// jobs it inherited (their folders are its own copies), each with nothing left to do and no call in flight.
+Pool* ThePoolNow() {
+  static std::once_flag made;
+  std::call_once(made, [] {
+    ThePool = new Pool;
+    pthread_atfork([] { ThePool->lock.lock(); }, [] { ThePool->lock.unlock(); },
+                   [] {
+                     Pool* fresh = new Pool;
+                     fresh->jobs = std::move(ThePool->jobs);
+                     for (ReadAheadJob* job : fresh->jobs) {
+                       job->active = 0;
+                       job->probing = false;
+                       job->probed = true;
+                       job->next = job->count;
+                     }
+                     PoolsBeforeFork.push_back(ThePool);
+                     ThePool = fresh;
+                     Mode = static_cast<int>(ReadAheadMode::Off);
+                   });
+  });
+  return ThePool;
+}
+
+}  // namespace
+
+void ReadAhead::Start(const Folder& folder) {
+  const ReadAheadMode mode = ReadAheadModeNow();
+  if (mode == ReadAheadMode::Off || job_ || !folder.listing || folder.listing->Count() == 0) return;
+  auto* job = new ReadAheadJob;
+  job->folder = &folder;
+  job->listing = folder.listing.get();
+  job->count = job->listing->Count();
+  // Without a probe every helper may start at once; a probe is one helper's.
+  const bool everyHelper = mode == ReadAheadMode::Always;
+  job->probed = everyHelper;
+  Pool* pool = ThePoolNow();
+  {
+    std::lock_guard<std::mutex> hold(pool->lock);
+    if (!pool->helpersStarted) StartHelpers(pool);
+    pool->jobs.push_back(job);
+  }
+  if (everyHelper) pool->work.notify_all();
+  else pool->work.notify_one();
+  job_ = job;
+}
+
+void ReadAhead::Cancel() {
+  if (!job_) return;
+  Pool* pool = ThePool;
+  std::unique_lock<std::mutex> hold(pool->lock);
+  job_->cancelled = true;
+  pool->jobs.erase(std::remove(pool->jobs.begin(), pool->jobs.end(), job_), pool->jobs.end());
+  pool->settled.wait(hold, [this] { return job_->active == 0; });
+  hold.unlock();
+  delete job_;
+  job_ = nullptr;
+}
+
+ReadAheadMode ReadAheadModeNow() {
+  int mode = Mode.load(std::memory_order_relaxed);
+  if (mode < 0) {
+    const char* value = getenv("VQ_READ_AHEAD");
+    const ReadAheadMode chosen = !value                        ? ReadAheadMode::On
+                                 : strcmp(value, "0") == 0      ? ReadAheadMode::Off
+                                 : strcmp(value, "always") == 0 ? ReadAheadMode::Always
+                                                                : ReadAheadMode::On;
+    int unset = -1;
+    Mode.compare_exchange_strong(unset, static_cast<int>(chosen));
+    mode = Mode.load(std::memory_order_relaxed);
+  }
+  return static_cast<ReadAheadMode>(mode);
+}
+
+void SetReadAheadMode(ReadAheadMode mode) { Mode = static_cast<int>(mode); }
+
+void SetReadAheadStep(void (*step)(ReadAheadStage, const char*, int)) { Step.store(step, std::memory_order_release); }
+
+ReadAheadCounts ReadAheadCountsNow() {
+  ReadAheadCounts counts;
+  counts.looked = Counts.looked;
+  counts.headers = Counts.headers;
+  counts.advised = Counts.advised;
+  counts.folders = Counts.folders;
+  counts.warmFolders = Counts.warmFolders;
+  counts.descriptors = Counts.descriptors;
+  Pool* pool = ThePoolNow();
+  std::lock_guard<std::mutex> hold(pool->lock);
+  counts.jobs = pool->jobs.size();
+  return counts;
+}
+
+void WaitForReadAheadIdle() {
+  Pool* pool = ThePoolNow();
+  std::unique_lock<std::mutex> hold(pool->lock);
+  pool->settled.wait(hold, [pool] { return std::all_of(pool->jobs.begin(), pool->jobs.end(), [](auto* job) {
+                                      return Idle(*job);
+                                    }); });
+}
+
+}  // namespace vq
