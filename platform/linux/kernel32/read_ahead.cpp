@@ -30,8 +30,8 @@ namespace vq {
 namespace {
 
 // How many helper threads read ahead. They spend their time waiting for the disk, not computing: on a cold tree
-// 8 parallel readers measured 2.2 times as fast as one (issue 29), and more add little on one disk while each
-// holds up to one call in flight. On a warm tree they do next to nothing (see ProbedHeaders), so they do not
+// the floor's job done by 8 threads ran about 2.3 times as fast as by one, and 16 or 32 threads no faster
+// (bench/README.md, the parallel floor). On a warm tree they do next to nothing (see ProbedHeaders), so they do not
 // compete with the worker for the processor.
 constexpr int HelperThreads = 8;
 // How many of a folder's headers a helper first probes, spread over its listing, before reading the folder ahead:
