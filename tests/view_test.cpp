@@ -50,11 +50,13 @@ INT_PTR CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
   return message == WM_INITDIALOG;
 }
 
-bool Saw(HWND window, UINT message, WPARAM wParam) {
-  for (const MSG& each : Seen)
-    if (each.hwnd == window && each.message == message && each.wParam == wParam) return true;
-  return false;
+int Count(HWND window, UINT message, WPARAM wParam) {
+  int count = 0;
+  for (const MSG& each : Seen) count += each.hwnd == window && each.message == message && each.wParam == wParam;
+  return count;
 }
+
+bool Saw(HWND window, UINT message, WPARAM wParam) { return Count(window, message, wParam) > 0; }
 
 void Click(QWidget* widget) {
   QPointF centre = QRectF(widget->rect()).center();
@@ -299,6 +301,61 @@ TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
     for (int row = 1; row >= 0; row--)
       if (SendMessageA(item(IDC_PATHLIST), LVM_GETITEMSTATE, row, LVIS_SELECTED)) selected = row;
     EXPECT_EQ(selected, c.selected) << c.interaction;
+  }
+}
+
+// The combo box's open list, each row from "Not accessed" with the list just opened, answered as the Windows combo
+// box (CBS_DROPDOWNLIST) answers it under Wine: the arrows change the field at once, Escape and Return keep it,
+// a click elsewhere puts back the item the list opened on without a further notice.
+TEST_F(ViewTest, ComboListKeysAsTheWindowsComboBox) {
+  QComboBox* combo = Shown<QComboBox>(item(IDC_AGECOMBO));
+  QAbstractItemView* list = combo->view();
+  auto key = [list](int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+    QApplication::sendEvent(list, &release);
+  };
+  auto clickElsewhere = [list] {
+    QWidget* popup = list->window();
+    QPointF outside(-40, -40);
+    QMouseEvent press(QEvent::MouseButtonPress, outside, popup->mapToGlobal(outside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(popup, &press);
+  };
+  auto clickItem = [list](int row) {
+    QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(list->viewport(), &event);
+    }
+  };
+  const struct {
+    const char* interaction;
+    std::function<void()> act;
+    int shown;       // the item in the field and CB_GETCURSEL
+    int selChanges;  // CBN_SELCHANGE notices
+  } cases[] = {
+      {"Down, Up, then Escape", [&] { key(Qt::Key_Down), key(Qt::Key_Up), key(Qt::Key_Escape); }, 0, 2},
+      {"Down, then Escape", [&] { key(Qt::Key_Down), key(Qt::Key_Escape); }, 1, 1},
+      {"Down, Down, then Return", [&] { key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Return); }, 1, 1},
+      {"Down, then a click elsewhere", [&] { key(Qt::Key_Down), clickElsewhere(); }, 0, 1},
+      {"a click on the second item", [&] { clickItem(1); }, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_SETCURSEL, 0, 0);
+    vq::SyncView();
+    combo->setFocus(Qt::MouseFocusReason);
+    combo->showPopup();
+    ASSERT_TRUE(list->window()->isVisible()) << c.interaction;
+    Seen.clear();
+    c.act();
+    EXPECT_FALSE(list->window()->isVisible()) << c.interaction << ": the list closed";
+    EXPECT_EQ(SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0), c.shown) << c.interaction;
+    EXPECT_EQ(combo->currentIndex(), c.shown) << c.interaction << ": the field shows it";
+    EXPECT_EQ(Count(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)), c.selChanges) << c.interaction;
+    EXPECT_EQ(Count(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_CLOSEUP)), 1) << c.interaction;
   }
 }
 

@@ -1,6 +1,7 @@
 // The view's widgets: a Qt widget for each window class, showing the model's state and reporting input.
 #include "view_widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -231,9 +232,86 @@ QWidget* MakeEdit(const Window& window, QWidget* parent) {
   return edit;
 }
 
+// A control's own key for a key pressed without modifiers, from its table of Qt keys; null for any other.
+template <typename Key, size_t Size>
+const Key* PlainKey(const QKeyEvent* press, const std::pair<int, Key> (&keys)[Size]) {
+  if (press->modifiers() != Qt::NoModifier) return nullptr;
+  for (const auto& [qtKey, key] : keys)
+    if (press->key() == qtKey) return &key;
+  return nullptr;
+}
+
+// The open list of a combo box goes to the window model, which answers it as the Windows combo box does: the
+// list's opening and closing (a closing the model did not ask for is a click elsewhere), its arrow keys, Return,
+// Escape and a click on an item. Qt's own handling of them, which moves only a highlight, never runs.
+class ComboInput : public QObject {
+ public:
+  ComboInput(QComboBox* combo, HWND handle) : QObject(combo), combo_(combo), handle_(handle) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    QAbstractItemView* list = combo_->view();
+    switch (event->type()) {
+      case QEvent::Show:
+        if (watched == list->window()) DropComboList(handle_);
+        break;
+      case QEvent::Hide:
+        if (watched == list->window() && CloseComboList(handle_)) AfterInput();
+        break;
+      case QEvent::ShortcutOverride:  // where Qt's list closes itself on Escape: the key is the model's
+      case QEvent::KeyPress: {
+        static const std::pair<int, ComboKey> keys[] = {{Qt::Key_Up, ComboKey::Up}, {Qt::Key_Down, ComboKey::Down},
+                                                        {Qt::Key_Return, ComboKey::Return}, {Qt::Key_Enter, ComboKey::Return},
+                                                        {Qt::Key_Escape, ComboKey::Escape}};
+        const ComboKey* key = PlainKey(static_cast<QKeyEvent*>(event), keys);
+        if (watched != list || !key) break;
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+          PressComboKey(handle_, *key);
+          showModel();
+        }
+        return true;
+      }
+      case QEvent::MouseButtonRelease: {
+        if (watched != list->viewport()) break;
+        QModelIndex at = list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (at.isValid()) ChooseComboItem(handle_, at.row());
+        showModel();
+        return true;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // The field, the list's highlight and whether the list is open, as the model has them.
+  void showModel() {
+    AfterInput();
+    QAbstractItemView* list = combo_->view();
+    list->setCurrentIndex(combo_->model()->index(combo_->currentIndex(), 0));
+    bool dropped = false;
+    {
+      std::lock_guard<std::mutex> lock(ModelLock());
+      const Window* found = FindWindowLocked(handle_);
+      dropped = found && found->dropped;
+    }
+    if (!dropped && list->window()->isVisible()) combo_->hidePopup();
+  }
+
+  QComboBox* combo_;
+  HWND handle_;
+};
+
 QWidget* MakeCombo(const Window& window, QWidget* parent) {
   auto* combo = new QComboBox(parent);
   HWND handle = window.handle;
+  auto* input = new ComboInput(combo, handle);
+  combo->view()->installEventFilter(input);
+  combo->view()->viewport()->installEventFilter(input);
+  combo->view()->window()->installEventFilter(input);
+  // The closed box's keys and wheel.
   QObject::connect(combo, &QComboBox::activated, [handle](int index) {
     ChooseComboItem(handle, index);
     AfterInput();
@@ -256,14 +334,11 @@ class ListInput : public QObject {
         static const std::pair<int, ListKey> keys[] = {{Qt::Key_Space, ListKey::Space}, {Qt::Key_Up, ListKey::Up},
                                                        {Qt::Key_Down, ListKey::Down}, {Qt::Key_Home, ListKey::Home},
                                                        {Qt::Key_End, ListKey::End}};
-        auto* press = static_cast<QKeyEvent*>(event);
-        for (const auto& [qtKey, key] : keys)
-          if (press->key() == qtKey && press->modifiers() == Qt::NoModifier) {
-            PressListKey(handle_, key);
-            AfterInput();
-            return true;
-          }
-        return false;
+        const ListKey* key = PlainKey(static_cast<QKeyEvent*>(event), keys);
+        if (!key) return false;
+        PressListKey(handle_, *key);
+        AfterInput();
+        return true;
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {

@@ -68,6 +68,8 @@ struct Window {
   std::vector<LPARAM> itemData;    // combo box: each item's CB_SETITEMDATA value
   int selection = -1;
   int dropHeight = 0;  // combo box: height of the dropped list in pixels
+  bool dropped = false;  // combo box: its list is open
+  int droppedFrom = -1;  // combo box: the selection its list opened on
 
   DWORD listExStyle = 0;  // list view
   std::vector<ListColumn> columns;
