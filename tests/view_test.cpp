@@ -359,46 +359,51 @@ TEST_F(ViewTest, ComboListKeysAsTheWindowsComboBox) {
   }
 }
 
-// Keys in the months box (digits only, two at most) that Qt's line edit and the Windows edit control answer
-// differently, each from "1" or "12" with the cursor where the case puts it.
+// Keys in the age boxes (digits only, two at most) that Qt's line edit and the Windows edit control answer
+// differently, each from "1" or "12" with the cursor where the case puts it. The days box is ES_MULTILINE
+// without ES_WANTRETURN or ES_AUTOVSCROLL, and the program has no dialog keyboard handling: Return reaches the
+// box, which shows one line, and Windows' documentation has it beep and insert nothing.
 TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
-  SendDlgItemMessageA(panel, IDC_MONTHS, EM_LIMITTEXT, 2, 0);
-  QLineEdit* months = Shown<QLineEdit>(item(IDC_MONTHS));
-  auto key = [months](QKeyCombination combination, const QString& text = QString()) {
+  QLineEdit* box = nullptr;  // the case's box
+  auto key = [&box](QKeyCombination combination, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
-    QApplication::sendEvent(months, &press);
+    QApplication::sendEvent(box, &press);
   };
   const struct {
     const char* interaction;
+    int id;
     const char* start;
     std::function<void()> act;
     const char* expected;
   } cases[] = {
-      {"\"1\" selected, \"6 \" pasted: taken, cut to the limit", "1",
-       [&] { months->selectAll(), QGuiApplication::clipboard()->setText("6 "), key(Qt::CTRL | Qt::Key_V); }, "6 "},
-      {"\"345\" pasted after \"1\": cut to the limit", "1",
-       [&] { months->end(false), QGuiApplication::clipboard()->setText("345"), key(Qt::CTRL | Qt::Key_V); }, "13"},
-      {"Ctrl+A, then a digit", "12", [&] { months->end(false), key(Qt::CTRL | Qt::Key_A), Type(months, "3"); }, "12"},
-      {"Ctrl+Backspace, Ctrl+K, Ctrl+U at the end", "12",
+      {"\"1\" selected, \"6 \" pasted: taken, cut to the limit", IDC_MONTHS, "1",
+       [&] { box->selectAll(), QGuiApplication::clipboard()->setText("6 "), key(Qt::CTRL | Qt::Key_V); }, "6 "},
+      {"\"345\" pasted after \"1\": cut to the limit", IDC_MONTHS, "1",
+       [&] { box->end(false), QGuiApplication::clipboard()->setText("345"), key(Qt::CTRL | Qt::Key_V); }, "13"},
+      {"Ctrl+A, then a digit", IDC_MONTHS, "12", [&] { box->end(false), key(Qt::CTRL | Qt::Key_A), Type(box, "3"); }, "12"},
+      {"Ctrl+Backspace, Ctrl+K, Ctrl+U at the end", IDC_MONTHS, "12",
        [&] {
-         months->end(false);
+         box->end(false);
          key(Qt::CTRL | Qt::Key_Backspace), key(Qt::CTRL | Qt::Key_K), key(Qt::CTRL | Qt::Key_U);
-         months->home(false);
+         box->home(false);
          key(Qt::CTRL | Qt::Key_K);
        },
        "12"},
-      {"Shift+Del at the start: one character deleted", "12", [&] { months->home(false), key(Qt::SHIFT | Qt::Key_Delete); },
-       "2"},
+      {"Shift+Del at the start: one character deleted", IDC_MONTHS, "12",
+       [&] { box->home(false), key(Qt::SHIFT | Qt::Key_Delete); }, "2"},
+      {"Return in the days box", IDC_DAYS, "1", [&] { box->end(false), key(Qt::Key_Return, "\r"); }, "1"},
   };
   for (const auto& c : cases) {
-    SetDlgItemTextA(panel, IDC_MONTHS, c.start);
+    SendDlgItemMessageA(panel, c.id, EM_LIMITTEXT, 2, 0);
+    SetDlgItemTextA(panel, c.id, c.start);
     vq::SyncView();
-    months->setFocus(Qt::MouseFocusReason);
+    box = Shown<QLineEdit>(item(c.id));
+    box->setFocus(Qt::MouseFocusReason);
     c.act();
     char text[16] = {};
-    GetDlgItemTextA(panel, IDC_MONTHS, text, sizeof text);
+    GetDlgItemTextA(panel, c.id, text, sizeof text);
     EXPECT_STREQ(text, c.expected) << c.interaction;
-    EXPECT_EQ(months->text(), QString(c.expected)) << c.interaction << ": the screen follows";
+    EXPECT_EQ(box->text(), QString(c.expected)) << c.interaction << ": the screen follows";
   }
 }
 
@@ -505,7 +510,22 @@ TEST_F(ViewTest, ClassicLookAsWindowsDrawsIt) {
   vq::SyncView();
   EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inRow), white) << "selection hidden without the focus";
   list->setFocus(Qt::MouseFocusReason);
-  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inRow), highlight) << "selection shown with the focus";
+  QImage rows = list->viewport()->grab().toImage();
+  EXPECT_EQ(rows.pixelColor(inRow), highlight) << "selection shown with the focus";
+  // The selected row is ticked: its tick box stays white inside, with the tick drawn in black on it.
+  QRect tick = vq::TickBoxOf(list, list->topLevelItem(1));
+  EXPECT_EQ(rows.pixelColor(tick.topLeft() + QPoint(2, 2)), white) << "inside the selected row's tick box";
+  int tickPixels = 0;
+  for (int x = tick.left() + 2; x < tick.right() - 1; x++)
+    for (int y = tick.top() + 2; y < tick.bottom() - 1; y++) tickPixels += rows.pixelColor(x, y) == black;
+  EXPECT_GE(tickPixels, 7) << "the tick on the selected row";
+
+  // While a run disables the list, it stays white (its own background, not the face colour).
+  EnableWindow(item(IDC_PATHLIST), FALSE);
+  vq::SyncView();
+  QPoint belowRows(row.center().x(), row.bottom() + 10);
+  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(belowRows), white) << "the disabled list";
+  EnableWindow(item(IDC_PATHLIST), TRUE);
 
   // The combo box's list drops below the box.
   auto* combo = Shown<QComboBox>(item(IDC_AGECOMBO));
@@ -531,6 +551,7 @@ TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
   QFont textFont, buttonFont;
   bool buttonIcons = true;
   std::vector<QMessageBox::StandardButton> order;  // left to right
+  QPoint boxCentre;
   QTimer poll;
   int waited = 0;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -553,6 +574,7 @@ TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
     }
     std::sort(placed.begin(), placed.end());
     for (auto& [x, which] : placed) order.push_back(which);
+    boxCentre = box->frameGeometry().center();
     box->button(QMessageBox::No)->click();
   });
   poll.start(10);
@@ -573,7 +595,42 @@ TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
   EXPECT_EQ(vq::WidgetOfWindow(item(IDC_PURGE))->font(), dialog) << "and in the panel";
   EXPECT_FALSE(buttonIcons);
   EXPECT_EQ(order, (std::vector<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}));
+  // Centred on its owner window, as Windows places it.
+  QPoint ownerCentre = vq::WidgetOfWindow(main)->frameGeometry().center();
+  EXPECT_LE((boxCentre - ownerCentre).manhattanLength(), 2) << "box centre " << boxCentre.x() << "," << boxCentre.y()
+                                                            << ", owner's " << ownerCentre.x() << "," << ownerCentre.y();
   ASSERT_EQ(vq::MessageBoxesShown().size(), 1u);
+}
+
+// Escape on a message box owned by the main window, then Space: the focus went back to the main window, as
+// Windows activates the owner and DefWindowProc focuses it, so Space presses nothing (not Purge, which had it).
+TEST_F(ViewTest, FocusReturnsToTheMainWindowWhenAMessageBoxCloses) {
+  auto* purge = Shown<QPushButton>(item(IDC_PURGE));
+  purge->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(GetFocus(), item(IDC_PURGE));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(box, &escape);
+  });
+  poll.start(10);
+  EXPECT_EQ(MessageBoxA(main, "Send all deleted files to Recycle Bin?", "Delete Confirmation", MB_ICONWARNING | MB_YESNOCANCEL),
+            IDCANCEL);
+  poll.stop();
+  QWidget* frame = vq::WidgetOfWindow(main);
+  frame->activateWindow();  // what the window manager does once the box is gone
+  ASSERT_TRUE(vq::PumpMessagesUntil([frame] { return frame->isActiveWindow(); }, 5000));
+  vq::PumpMessagesUntil([] { return false; }, 100);  // Qt's own focus restoring is done
+  EXPECT_EQ(GetFocus(), main);
+  Seen.clear();
+  QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(focused, &space);
+  }
+  EXPECT_FALSE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_PURGE, BN_CLICKED))) << "Space after the box";
 }
 
 TEST_F(ViewTest, WorkerUpdatesReachTheScreenAndTheLoopEnds) {

@@ -84,6 +84,8 @@ void Restack(HWND parent) {
   for (QWidget* box : boxes) box->lower();
 }
 
+void ShowFocus(HWND focus);
+
 void Sync(bool removeGone) {
   if (!State) return;
   uint64_t revision = ModelRevision();
@@ -134,11 +136,13 @@ void Sync(bool removeGone) {
     if (QWidget* widget = WidgetOfWindow(handle); widget && widget->accessibleName() != label) widget->setAccessibleName(label);
   for (auto& [handle, shown] : State->shown)
     if (shown.widget) GreyWithBuddy(shown.widget);
-  if (focus != State->focus) {
-    State->focus = focus;
-    auto shown = State->shown.find(focus);
-    if (shown != State->shown.end() && shown->second.widget) shown->second.widget->setFocus(Qt::OtherFocusReason);
-  }
+  if (focus != State->focus) ShowFocus(focus);
+}
+
+void ShowFocus(HWND focus) {
+  State->focus = focus;
+  auto shown = State->shown.find(focus);
+  if (shown != State->shown.end() && shown->second.widget) shown->second.widget->setFocus(Qt::OtherFocusReason);
 }
 
 int ShowMessageBox(const MessageBoxCall& call) {
@@ -179,6 +183,12 @@ int ShowMessageBox(const MessageBoxCall& call) {
       box.setDefaultButton(QMessageBox::Ok);
       box.setEscapeButton(QMessageBox::Ok);
   }
+  // Windows centres a message box on its owner window; Qt's own placement and the window manager's may not.
+  if (owner)
+    QTimer::singleShot(0, &box, [&box, owner] {
+      QRect frame = box.frameGeometry();
+      box.move(owner->window()->frameGeometry().center() - (frame.center() - frame.topLeft()));
+    });
   State->busy++;
   box.exec();
   State->busy--;
@@ -196,6 +206,10 @@ RECT ToRect(const QRect& rect) { return RECT{rect.left(), rect.top(), rect.left(
 }  // namespace
 
 void AfterInput() { Sync(false); }
+
+void ShowModelFocus() {
+  if (State) ShowFocus(GetFocus());
+}
 
 void StartView() {
   if (State) return;

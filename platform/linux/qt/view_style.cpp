@@ -60,6 +60,20 @@ class ClassicStyle : public QProxyStyle {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
   }
 
+  // A list row's tick box is drawn white with a black tick, selected row or not, as the Windows list view draws
+  // its state image; Qt would fill it with the selection colour.
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
+    if (element == PE_IndicatorItemViewItemCheck) {
+      QStyleOption box(*option);
+      box.state &= ~State_Selected;
+      box.palette = QApplication::palette();
+      painter->fillRect(option->rect.adjusted(1, 1, 0, 0), box.palette.brush(QPalette::Active, QPalette::Base));  // inside the frame
+      QProxyStyle::drawPrimitive(element, &box, painter, widget);
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
     // BS_DEFPUSHBUTTON: a one-pixel frame in the window-frame colour around the raised button.
     if (element == CE_PushButtonBevel && widget && widget->property(DefaultProperty).toBool()) {

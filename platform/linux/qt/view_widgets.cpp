@@ -42,12 +42,18 @@ HWND HandleOf(const QObject* widget) {
   return reinterpret_cast<HWND>(widget->property(HandleProperty).value<quintptr>());
 }
 
-// Reports a person's focus moves on a control to the model.
+// Reports a person's focus moves on a control to the model. Qt gives a window that is activated again the focus
+// its widget had before; Windows leaves it where the model has it (the window itself once a message box closes),
+// so that is shown instead.
 class FocusReporter : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) FocusControl(HandleOf(watched));
+    if (event->type() != QEvent::FocusIn) return false;
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+      QMetaObject::invokeMethod(watched, [] { ShowModelFocus(); }, Qt::QueuedConnection);
+    else
+      FocusControl(HandleOf(watched));
     return false;
   }
 };
@@ -553,8 +559,10 @@ void ShowState(QWidget* widget, const Window& window) {
     list->setFrameStyle(edge == Edge::Sunken ? QFrame::StyledPanel | QFrame::Sunken
                         : edge == Edge::Flat ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
     list->setLineWidth(1);
-    // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus.
+    // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus. A disabled list view
+    // (during a run) keeps its white background, where Qt would paint a disabled view in the face colour.
     QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
     if (!(window.style & LVS_SHOWSELALWAYS)) {
       palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
       palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
