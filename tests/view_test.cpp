@@ -27,6 +27,7 @@
 
 #include "automation.h"
 #include "resource_program.h"
+#include "support/combo_list_cases.h"
 #include "resources/resource.h"
 #include "view.h"
 #include "view_style.h"
@@ -304,9 +305,7 @@ TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
   }
 }
 
-// The combo box's open list, each row from "Not accessed" with the list just opened, answered as the Windows combo
-// box (CBS_DROPDOWNLIST) answers it under Wine: the arrows change the field at once, Escape and Return keep it,
-// a click elsewhere puts back the item the list opened on without a further notice.
+// The combo box's open list, answered as the Windows combo box answers it (the table is the Windows build's too).
 TEST_F(ViewTest, ComboListKeysAsTheWindowsComboBox) {
   QComboBox* combo = Shown<QComboBox>(item(IDC_AGECOMBO));
   QAbstractItemView* list = combo->view();
@@ -331,26 +330,21 @@ TEST_F(ViewTest, ComboListKeysAsTheWindowsComboBox) {
       QApplication::sendEvent(list->viewport(), &event);
     }
   };
-  const struct {
-    const char* interaction;
-    std::function<void()> act;
-    int shown;       // the item in the field and CB_GETCURSEL
-    int selChanges;  // CBN_SELCHANGE notices
-  } cases[] = {
-      {"Down, Up, then Escape", [&] { key(Qt::Key_Down), key(Qt::Key_Up), key(Qt::Key_Escape); }, 0, 2},
-      {"Down, then Escape", [&] { key(Qt::Key_Down), key(Qt::Key_Escape); }, 1, 1},
-      {"Down, Down, then Return", [&] { key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Return); }, 1, 1},
-      {"Down, then a click elsewhere", [&] { key(Qt::Key_Down), clickElsewhere(); }, 0, 1},
-      {"a click on the second item", [&] { clickItem(1); }, 1, 1},
-  };
-  for (const auto& c : cases) {
+  for (const ComboListCase& c : ComboListCases()) {
     SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_SETCURSEL, 0, 0);
     vq::SyncView();
     combo->setFocus(Qt::MouseFocusReason);
     combo->showPopup();
     ASSERT_TRUE(list->window()->isVisible()) << c.interaction;
     Seen.clear();
-    c.act();
+    for (ComboStep step : c.steps) switch (step) {
+        case ComboStep::Down: key(Qt::Key_Down); break;
+        case ComboStep::Up: key(Qt::Key_Up); break;
+        case ComboStep::Escape: key(Qt::Key_Escape); break;
+        case ComboStep::Return: key(Qt::Key_Return); break;
+        case ComboStep::ClickElsewhere: clickElsewhere(); break;
+        case ComboStep::ClickSecondItem: clickItem(1); break;
+      }
     EXPECT_FALSE(list->window()->isVisible()) << c.interaction << ": the list closed";
     EXPECT_EQ(SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0), c.shown) << c.interaction;
     EXPECT_EQ(combo->currentIndex(), c.shown) << c.interaction << ": the field shows it";
@@ -537,6 +531,19 @@ TEST_F(ViewTest, ClassicLookAsWindowsDrawsIt) {
   // Its top line may share the box's bottom line, as on Windows.
   EXPECT_GE(popup->geometry().top(), combo->mapToGlobal(QPoint(0, combo->height() - 1)).y()) << "below, not over the box";
   combo->hidePopup();
+
+  // Keyboard cues hidden until the keyboard is used: Purge focused by a click is drawn as without the focus; after
+  // Alt its focus rectangle shows.
+  auto* purge = Shown<QPushButton>(item(IDC_PURGE));
+  list->setFocus(Qt::MouseFocusReason);
+  QImage unfocused = purge->grab().toImage();
+  purge->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(SendMessageA(main, WM_QUERYUISTATE, 0, 0), UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  EXPECT_EQ(purge->grab().toImage(), unfocused) << "no focus rectangle after a click";
+  QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QApplication::sendEvent(purge, &alt);
+  EXPECT_EQ(SendMessageA(item(IDC_PURGE), WM_QUERYUISTATE, 0, 0), 0) << "cues shown in the whole window";
+  EXPECT_NE(purge->grab().toImage(), unfocused) << "the focus rectangle after Alt";
 }
 
 // The modal box shows the exact text, caption, icon and buttons; while it is open, a worker's message to a

@@ -48,6 +48,13 @@ typedef struct tagNMHDR {
 #define WM_ACTIVATE 0x0006
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
+#define WM_CHANGEUISTATE 0x0127
+#define WM_UPDATEUISTATE 0x0128
+#define WM_QUERYUISTATE 0x0129
+#define UIS_SET 1
+#define UIS_CLEAR 2
+#define UISF_HIDEFOCUS 0x1
+#define UISF_HIDEACCEL 0x2
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A

@@ -168,8 +168,9 @@ bool PressComboKey(HWND combo, ComboKey key) {
     switch (key) {
       case ComboKey::Up:
       case ComboKey::Down: {
+        // Wine notifies each arrow, also one that cannot move past an end of the list.
         int next = key == ComboKey::Up ? std::max(control.selection - 1, 0) : std::min(control.selection + 1, last);
-        if (next >= 0 && next != control.selection) ShowComboItemLocked(control, next, notifications);
+        if (next >= 0) ShowComboItemLocked(control, next, notifications);
         return true;
       }
       case ComboKey::Return:
@@ -274,6 +275,14 @@ bool ClickUpDown(HWND upDown, bool up) {
   // Sent at the ends of the range too, where the position stays, as Windows does.
   SendMessageA(parent, message, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(upDown));
   SendMessageA(parent, message, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(upDown));
+  return true;
+}
+
+bool ShowKeyboardCues(bool accelerators) {
+  HWND focus = GetFocus();
+  if (!focus) return false;
+  WORD flags = UISF_HIDEFOCUS | (accelerators ? UISF_HIDEACCEL : 0);
+  SendMessageA(focus, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, flags), 0);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 
+#include "automation.h"
 #include "message_box.h"
 #include "message_queue.h"
 #include "view_accessible.h"
@@ -68,6 +70,34 @@ class WheelToFocus : public QObject {
       QApplication::sendEvent(focus, &moved);
     }
     return true;
+  }
+};
+
+void Sync(bool removeGone);
+
+// The keyboard is used: a key that moves the focus on Windows (Tab, an arrow) shows the focus rectangles, Alt the
+// underlined letters too.
+class KeyboardCues : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Alt:
+        if (ShowKeyboardCues(true)) Sync(false);
+        break;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        if (ShowKeyboardCues(false)) Sync(false);
+        break;
+      default:
+        break;
+    }
+    return false;
   }
 };
 
@@ -220,6 +250,7 @@ void StartView() {
   if (!rolesInstalled) InstallAccessibleRoles();
   rolesInstalled = true;
   qApp->installEventFilter(new WheelToFocus(State->anchor));
+  qApp->installEventFilter(new KeyboardCues(State->anchor));
   auto* timer = new QTimer(State->anchor);
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [] {

@@ -589,6 +589,7 @@ void ShowState(QWidget* widget, const Window& window) {
     upDown->buddy = window.buddy;
     upDown->ownEnabled = !(window.style & WS_DISABLED);
   }
+  HideKeyboardCues(widget, window.uiState & UISF_HIDEFOCUS, window.uiState & UISF_HIDEACCEL);
   widget->setGeometry(window.rect.left, window.rect.top, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
   widget->setEnabled(!(window.style & WS_DISABLED));
   widget->setVisible(window.style & WS_VISIBLE);

@@ -21,9 +21,9 @@ void ActivateOwner(HWND owner) {
   bool minimized = false;
   {
     std::lock_guard<std::mutex> lock(ModelLock());
-    for (Window* at = FindWindowLocked(owner); at; at = (at->style & WS_CHILD) ? FindWindowLocked(at->parent) : nullptr) {
-      top = at->handle;
-      minimized = at->minimized;
+    if (Window* found = TopLevelLocked(owner)) {
+      top = found->handle;
+      minimized = found->minimized;
     }
   }
   if (top) SendMessageA(top, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, minimized), 0);

@@ -56,6 +56,7 @@ struct Window {
   bool redraw = true;           // WM_SETREDRAW
   bool destroying = false;      // DestroyWindow has begun
   bool minimized = false;
+  UINT uiState = UISF_HIDEFOCUS | UISF_HIDEACCEL;  // keyboard cues hidden until the keyboard is used
 
   int check = BST_UNCHECKED;  // buttons
 
@@ -115,6 +116,10 @@ std::vector<Window*> ChildrenLocked(HWND parent);
 Window* FindChildLocked(HWND parent, int id);
 // Adds a record and gives it a fresh handle (lock held).
 Window* AddWindowLocked(std::unique_ptr<Window> window);
+// The top-level window a window belongs to (itself when it is one), or null (lock held).
+Window* TopLevelLocked(HWND window);
+// WM_UPDATEUISTATE on one window: UIS_SET or UIS_CLEAR of the UISF_* flags in the high word (lock held).
+void UpdateUiStateLocked(Window& window, WPARAM change);
 // Removes a window and all its descendants (lock held).
 void RemoveWindowLocked(HWND window);
 // Marks a window as changed for the view.
