@@ -44,14 +44,20 @@ HWND HandleOf(const QObject* widget) {
 
 // Reports a person's focus moves on a control to the model. Qt gives a window that is activated again the focus
 // its widget had before; Windows leaves it where the model has it (the window itself once a message box closes),
-// so that is shown instead.
+// so that is shown instead. An activation by a click is the click's: the pressed control takes the focus, and
+// taking it away before the release would cancel the click.
 class FocusReporter : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::FocusIn) return false;
-    if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
-      QMetaObject::invokeMethod(watched, [] { ShowModelFocus(); }, Qt::QueuedConnection);
+    auto byKeyboardOrSystem = [] { return QGuiApplication::mouseButtons() == Qt::NoButton; };
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason && byKeyboardOrSystem())
+      QMetaObject::invokeMethod(
+          watched, [byKeyboardOrSystem] {
+            if (byKeyboardOrSystem()) ShowModelFocus();
+          },
+          Qt::QueuedConnection);
     else
       FocusControl(HandleOf(watched));
     return false;
