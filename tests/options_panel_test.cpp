@@ -186,9 +186,10 @@ TEST_F(OptionsPanelTest, TheComboBoxSwitchesTheRuleAtOnceWithoutRedrawingIt) {
 TEST_F(OptionsPanelTest, PurgeAppliesTheRuleTheComboBoxShows) {
   open();
   ASSERT_TRUE(click(IDC_PURGEALL));
-  ASSERT_TRUE(vq::ChooseComboItem(control(IDC_AGECOMBO), 1));
+  ASSERT_TRUE(vq::DropComboList(control(IDC_AGECOMBO)));
+  ASSERT_TRUE(vq::PressComboKey(control(IDC_AGECOMBO), vq::ComboKey::Down));
   ASSERT_EQ(RequestMode(CurrentRequest), NotModified);
-  SendDlgItemMessageA(PanelWindow, IDC_AGECOMBO, CB_SETCURSEL, 0, 0);
+  ASSERT_TRUE(vq::CloseComboList(control(IDC_AGECOMBO)));
   ASSERT_EQ(comboItem(comboSelection()), "Not accessed");
   ASSERT_TRUE(click(IDC_PURGE));
   EXPECT_EQ(RequestMode(CurrentRequest), NotAccessed);

@@ -27,6 +27,7 @@
 
 #include "automation.h"
 #include "resource_program.h"
+#include "support/combo_list_cases.h"
 #include "resources/resource.h"
 #include "view.h"
 #include "view_style.h"
@@ -50,11 +51,13 @@ INT_PTR CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
   return message == WM_INITDIALOG;
 }
 
-bool Saw(HWND window, UINT message, WPARAM wParam) {
-  for (const MSG& each : Seen)
-    if (each.hwnd == window && each.message == message && each.wParam == wParam) return true;
-  return false;
+int Count(HWND window, UINT message, WPARAM wParam) {
+  int count = 0;
+  for (const MSG& each : Seen) count += each.hwnd == window && each.message == message && each.wParam == wParam;
+  return count;
 }
+
+bool Saw(HWND window, UINT message, WPARAM wParam) { return Count(window, message, wParam) > 0; }
 
 void Click(QWidget* widget) {
   QPointF centre = QRectF(widget->rect()).center();
@@ -302,46 +305,99 @@ TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
   }
 }
 
-// Keys in the months box (digits only, two at most) that Qt's line edit and the Windows edit control answer
-// differently, each from "1" or "12" with the cursor where the case puts it.
+// The combo box's open list, answered as the Windows combo box answers it (the table is the Windows build's too).
+TEST_F(ViewTest, ComboListKeysAsTheWindowsComboBox) {
+  QComboBox* combo = Shown<QComboBox>(item(IDC_AGECOMBO));
+  QAbstractItemView* list = combo->view();
+  auto key = [list](int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+    QApplication::sendEvent(list, &release);
+  };
+  auto clickElsewhere = [list] {
+    QWidget* popup = list->window();
+    QPointF outside(-40, -40);
+    QMouseEvent press(QEvent::MouseButtonPress, outside, popup->mapToGlobal(outside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(popup, &press);
+  };
+  auto clickItem = [list](int row) {
+    QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(list->viewport(), &event);
+    }
+  };
+  for (const ComboListCase& c : ComboListCases()) {
+    SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_SETCURSEL, 0, 0);
+    vq::SyncView();
+    combo->setFocus(Qt::MouseFocusReason);
+    combo->showPopup();
+    ASSERT_TRUE(list->window()->isVisible()) << c.interaction;
+    Seen.clear();
+    for (ComboStep step : c.steps) switch (step) {
+        case ComboStep::Down: key(Qt::Key_Down); break;
+        case ComboStep::Up: key(Qt::Key_Up); break;
+        case ComboStep::Escape: key(Qt::Key_Escape); break;
+        case ComboStep::Return: key(Qt::Key_Return); break;
+        case ComboStep::ClickElsewhere: clickElsewhere(); break;
+        case ComboStep::ClickSecondItem: clickItem(1); break;
+      }
+    EXPECT_FALSE(list->window()->isVisible()) << c.interaction << ": the list closed";
+    EXPECT_EQ(SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0), c.shown) << c.interaction;
+    EXPECT_EQ(combo->currentIndex(), c.shown) << c.interaction << ": the field shows it";
+    EXPECT_EQ(Count(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)), c.selChanges) << c.interaction;
+    EXPECT_EQ(Count(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_CLOSEUP)), 1) << c.interaction;
+  }
+}
+
+// Keys in the age boxes (digits only, two at most) that Qt's line edit and the Windows edit control answer
+// differently, each from "1" or "12" with the cursor where the case puts it. The days box is ES_MULTILINE
+// without ES_WANTRETURN or ES_AUTOVSCROLL, and the program has no dialog keyboard handling: Return reaches the
+// box, which shows one line, and Windows' documentation has it beep and insert nothing.
 TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
-  SendDlgItemMessageA(panel, IDC_MONTHS, EM_LIMITTEXT, 2, 0);
-  QLineEdit* months = Shown<QLineEdit>(item(IDC_MONTHS));
-  auto key = [months](QKeyCombination combination, const QString& text = QString()) {
+  QLineEdit* box = nullptr;  // the case's box
+  auto key = [&box](QKeyCombination combination, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
-    QApplication::sendEvent(months, &press);
+    QApplication::sendEvent(box, &press);
   };
   const struct {
     const char* interaction;
+    int id;
     const char* start;
     std::function<void()> act;
     const char* expected;
   } cases[] = {
-      {"\"1\" selected, \"6 \" pasted: taken, cut to the limit", "1",
-       [&] { months->selectAll(), QGuiApplication::clipboard()->setText("6 "), key(Qt::CTRL | Qt::Key_V); }, "6 "},
-      {"\"345\" pasted after \"1\": cut to the limit", "1",
-       [&] { months->end(false), QGuiApplication::clipboard()->setText("345"), key(Qt::CTRL | Qt::Key_V); }, "13"},
-      {"Ctrl+A, then a digit", "12", [&] { months->end(false), key(Qt::CTRL | Qt::Key_A), Type(months, "3"); }, "12"},
-      {"Ctrl+Backspace, Ctrl+K, Ctrl+U at the end", "12",
+      {"\"1\" selected, \"6 \" pasted: taken, cut to the limit", IDC_MONTHS, "1",
+       [&] { box->selectAll(), QGuiApplication::clipboard()->setText("6 "), key(Qt::CTRL | Qt::Key_V); }, "6 "},
+      {"\"345\" pasted after \"1\": cut to the limit", IDC_MONTHS, "1",
+       [&] { box->end(false), QGuiApplication::clipboard()->setText("345"), key(Qt::CTRL | Qt::Key_V); }, "13"},
+      {"Ctrl+A, then a digit", IDC_MONTHS, "12", [&] { box->end(false), key(Qt::CTRL | Qt::Key_A), Type(box, "3"); }, "12"},
+      {"Ctrl+Backspace, Ctrl+K, Ctrl+U at the end", IDC_MONTHS, "12",
        [&] {
-         months->end(false);
+         box->end(false);
          key(Qt::CTRL | Qt::Key_Backspace), key(Qt::CTRL | Qt::Key_K), key(Qt::CTRL | Qt::Key_U);
-         months->home(false);
+         box->home(false);
          key(Qt::CTRL | Qt::Key_K);
        },
        "12"},
-      {"Shift+Del at the start: one character deleted", "12", [&] { months->home(false), key(Qt::SHIFT | Qt::Key_Delete); },
-       "2"},
+      {"Shift+Del at the start: one character deleted", IDC_MONTHS, "12",
+       [&] { box->home(false), key(Qt::SHIFT | Qt::Key_Delete); }, "2"},
+      {"Return in the days box", IDC_DAYS, "1", [&] { box->end(false), key(Qt::Key_Return, "\r"); }, "1"},
   };
   for (const auto& c : cases) {
-    SetDlgItemTextA(panel, IDC_MONTHS, c.start);
+    SendDlgItemMessageA(panel, c.id, EM_LIMITTEXT, 2, 0);
+    SetDlgItemTextA(panel, c.id, c.start);
     vq::SyncView();
-    months->setFocus(Qt::MouseFocusReason);
+    box = Shown<QLineEdit>(item(c.id));
+    box->setFocus(Qt::MouseFocusReason);
     c.act();
     char text[16] = {};
-    GetDlgItemTextA(panel, IDC_MONTHS, text, sizeof text);
+    GetDlgItemTextA(panel, c.id, text, sizeof text);
     EXPECT_STREQ(text, c.expected) << c.interaction;
-    EXPECT_EQ(months->text(), QString(c.expected)) << c.interaction << ": the screen follows";
+    EXPECT_EQ(box->text(), QString(c.expected)) << c.interaction << ": the screen follows";
   }
 }
 
@@ -448,7 +504,22 @@ TEST_F(ViewTest, ClassicLookAsWindowsDrawsIt) {
   vq::SyncView();
   EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inRow), white) << "selection hidden without the focus";
   list->setFocus(Qt::MouseFocusReason);
-  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(inRow), highlight) << "selection shown with the focus";
+  QImage rows = list->viewport()->grab().toImage();
+  EXPECT_EQ(rows.pixelColor(inRow), highlight) << "selection shown with the focus";
+  // The selected row is ticked: its tick box stays white inside, with the tick drawn in black on it.
+  QRect tick = vq::TickBoxOf(list, list->topLevelItem(1));
+  EXPECT_EQ(rows.pixelColor(tick.topLeft() + QPoint(2, 2)), white) << "inside the selected row's tick box";
+  int tickPixels = 0;
+  for (int x = tick.left() + 2; x < tick.right() - 1; x++)
+    for (int y = tick.top() + 2; y < tick.bottom() - 1; y++) tickPixels += rows.pixelColor(x, y) == black;
+  EXPECT_GE(tickPixels, 7) << "the tick on the selected row";
+
+  // While a run disables the list, it stays white (its own background, not the face colour).
+  EnableWindow(item(IDC_PATHLIST), FALSE);
+  vq::SyncView();
+  QPoint belowRows(row.center().x(), row.bottom() + 10);
+  EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(belowRows), white) << "the disabled list";
+  EnableWindow(item(IDC_PATHLIST), TRUE);
 
   // The combo box's list drops below the box.
   auto* combo = Shown<QComboBox>(item(IDC_AGECOMBO));
@@ -460,6 +531,19 @@ TEST_F(ViewTest, ClassicLookAsWindowsDrawsIt) {
   // Its top line may share the box's bottom line, as on Windows.
   EXPECT_GE(popup->geometry().top(), combo->mapToGlobal(QPoint(0, combo->height() - 1)).y()) << "below, not over the box";
   combo->hidePopup();
+
+  // Keyboard cues hidden until the keyboard is used: Purge focused by a click is drawn as without the focus; after
+  // Alt its focus rectangle shows.
+  auto* purge = Shown<QPushButton>(item(IDC_PURGE));
+  list->setFocus(Qt::MouseFocusReason);
+  QImage unfocused = purge->grab().toImage();
+  purge->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(SendMessageA(main, WM_QUERYUISTATE, 0, 0), UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  EXPECT_EQ(purge->grab().toImage(), unfocused) << "no focus rectangle after a click";
+  QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QApplication::sendEvent(purge, &alt);
+  EXPECT_EQ(SendMessageA(item(IDC_PURGE), WM_QUERYUISTATE, 0, 0), 0) << "cues shown in the whole window";
+  EXPECT_NE(purge->grab().toImage(), unfocused) << "the focus rectangle after Alt";
 }
 
 // The modal box shows the exact text, caption, icon and buttons; while it is open, a worker's message to a
@@ -474,6 +558,7 @@ TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
   QFont textFont, buttonFont;
   bool buttonIcons = true;
   std::vector<QMessageBox::StandardButton> order;  // left to right
+  QPoint boxCentre;
   QTimer poll;
   int waited = 0;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -496,6 +581,7 @@ TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
     }
     std::sort(placed.begin(), placed.end());
     for (auto& [x, which] : placed) order.push_back(which);
+    boxCentre = box->frameGeometry().center();
     box->button(QMessageBox::No)->click();
   });
   poll.start(10);
@@ -516,7 +602,42 @@ TEST_F(ViewTest, ModalMessageBoxKeepsHandlingSentMessages) {
   EXPECT_EQ(vq::WidgetOfWindow(item(IDC_PURGE))->font(), dialog) << "and in the panel";
   EXPECT_FALSE(buttonIcons);
   EXPECT_EQ(order, (std::vector<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}));
+  // Centred on its owner window, as Windows places it.
+  QPoint ownerCentre = vq::WidgetOfWindow(main)->frameGeometry().center();
+  EXPECT_LE((boxCentre - ownerCentre).manhattanLength(), 2) << "box centre " << boxCentre.x() << "," << boxCentre.y()
+                                                            << ", owner's " << ownerCentre.x() << "," << ownerCentre.y();
   ASSERT_EQ(vq::MessageBoxesShown().size(), 1u);
+}
+
+// Escape on a message box owned by the main window, then Space: the focus went back to the main window, as
+// Windows activates the owner and DefWindowProc focuses it, so Space presses nothing (not Purge, which had it).
+TEST_F(ViewTest, FocusReturnsToTheMainWindowWhenAMessageBoxCloses) {
+  auto* purge = Shown<QPushButton>(item(IDC_PURGE));
+  purge->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(GetFocus(), item(IDC_PURGE));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(box, &escape);
+  });
+  poll.start(10);
+  EXPECT_EQ(MessageBoxA(main, "Send all deleted files to Recycle Bin?", "Delete Confirmation", MB_ICONWARNING | MB_YESNOCANCEL),
+            IDCANCEL);
+  poll.stop();
+  QWidget* frame = vq::WidgetOfWindow(main);
+  frame->activateWindow();  // what the window manager does once the box is gone
+  ASSERT_TRUE(vq::PumpMessagesUntil([frame] { return frame->isActiveWindow(); }, 5000));
+  vq::PumpMessagesUntil([] { return false; }, 100);  // Qt's own focus restoring is done
+  EXPECT_EQ(GetFocus(), main);
+  Seen.clear();
+  QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(focused, &space);
+  }
+  EXPECT_FALSE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_PURGE, BN_CLICKED))) << "Space after the box";
 }
 
 TEST_F(ViewTest, WorkerUpdatesReachTheScreenAndTheLoopEnds) {

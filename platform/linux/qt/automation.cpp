@@ -123,13 +123,74 @@ bool PressListKey(HWND list, ListKey key) {
   });
 }
 
+namespace {
+
+void ShowComboItemLocked(Window& combo, int index, Notifications& notifications) {
+  combo.selection = index;
+  combo.text = combo.items[index];
+  TouchLocked(combo);
+  NotifyParentLocked(combo, CBN_SELCHANGE, notifications);
+}
+
+void CloseComboListLocked(Window& combo, WORD ending, Notifications& notifications) {
+  combo.dropped = false;
+  TouchLocked(combo);
+  NotifyParentLocked(combo, ending, notifications);
+  NotifyParentLocked(combo, CBN_CLOSEUP, notifications);
+}
+
+}  // namespace
+
 bool ChooseComboItem(HWND combo, int index) {
   return Act(combo, Kind::ComboBox, [index](Window& control, Notifications& notifications) {
     if (index < 0 || index >= static_cast<int>(control.items.size())) return false;
-    control.selection = index;
-    control.text = control.items[index];
+    if (control.dropped) CloseComboListLocked(control, CBN_SELENDOK, notifications);
+    ShowComboItemLocked(control, index, notifications);
+    return true;
+  });
+}
+
+bool DropComboList(HWND combo) {
+  return Act(combo, Kind::ComboBox, [](Window& control, Notifications& notifications) {
+    if (control.dropped) return false;
+    control.dropped = true;
+    control.droppedFrom = control.selection;
     TouchLocked(control);
-    NotifyParentLocked(control, CBN_SELCHANGE, notifications);
+    NotifyParentLocked(control, CBN_DROPDOWN, notifications);
+    return true;
+  });
+}
+
+bool PressComboKey(HWND combo, ComboKey key) {
+  return Act(combo, Kind::ComboBox, [key](Window& control, Notifications& notifications) {
+    if (!control.dropped) return false;
+    int last = static_cast<int>(control.items.size()) - 1;
+    switch (key) {
+      case ComboKey::Up:
+      case ComboKey::Down: {
+        // Wine notifies each arrow, also one that cannot move past an end of the list.
+        int next = key == ComboKey::Up ? std::max(control.selection - 1, 0) : std::min(control.selection + 1, last);
+        if (next >= 0) ShowComboItemLocked(control, next, notifications);
+        return true;
+      }
+      case ComboKey::Return:
+        CloseComboListLocked(control, CBN_SELENDOK, notifications);
+        return true;
+      case ComboKey::Escape:
+        CloseComboListLocked(control, CBN_SELENDCANCEL, notifications);
+        return true;
+    }
+    return false;
+  });
+}
+
+bool CloseComboList(HWND combo) {
+  return Act(combo, Kind::ComboBox, [](Window& control, Notifications& notifications) {
+    if (!control.dropped) return false;
+    bool kept = control.droppedFrom >= 0 && control.droppedFrom < static_cast<int>(control.items.size());
+    control.selection = kept ? control.droppedFrom : -1;
+    control.text = kept ? control.items[control.selection] : "";
+    CloseComboListLocked(control, CBN_SELENDCANCEL, notifications);
     return true;
   });
 }
@@ -214,6 +275,14 @@ bool ClickUpDown(HWND upDown, bool up) {
   // Sent at the ends of the range too, where the position stays, as Windows does.
   SendMessageA(parent, message, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(upDown));
   SendMessageA(parent, message, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(upDown));
+  return true;
+}
+
+bool ShowKeyboardCues(bool accelerators) {
+  HWND focus = GetFocus();
+  if (!focus) return false;
+  WORD flags = UISF_HIDEFOCUS | (accelerators ? UISF_HIDEACCEL : 0);
+  SendMessageA(focus, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, flags), 0);
   return true;
 }
 

@@ -32,8 +32,19 @@ bool PressListRow(HWND list, int row, bool onTickBox);
 // row's tick, and does nothing while no row has the focus.
 enum class ListKey { Space, Up, Down, Home, End };
 bool PressListKey(HWND list, ListKey key);
-// A choice from a combo box's list: the selection moves and the parent gets CBN_SELCHANGE.
+// A choice from a combo box's list (a click on an item, or a closed box's key or wheel): the selection moves
+// and the parent gets CBN_SELCHANGE; an open list closes first (CBN_SELENDOK, CBN_CLOSEUP).
 bool ChooseComboItem(HWND combo, int index);
+// A drop-down combo box's list, opened and answered as the Windows combo box answers it under Wine. Opening it
+// sends CBN_DROPDOWN. While it is open, Up and Down move the selection and the field at once, each with
+// CBN_SELCHANGE (also at an end of the list, where it stays); Return closes it on that item (CBN_SELENDOK,
+// CBN_CLOSEUP) and so does Escape (CBN_SELENDCANCEL, CBN_CLOSEUP). A click elsewhere closes it and puts back the
+// item it opened on, with no CBN_SELCHANGE (CBN_SELENDCANCEL, CBN_CLOSEUP). Each is false while the list is not
+// in the state it needs (open to close, closed to open).
+enum class ComboKey { Up, Down, Return, Escape };
+bool DropComboList(HWND combo);
+bool PressComboKey(HWND combo, ComboKey key);
+bool CloseComboList(HWND combo);
 // A person's edit that would leave this text in an edit box: refused when it breaks ES_NUMBER (digits only)
 // or makes the text longer than the box's limit (EM_LIMITTEXT); otherwise the text is set and the parent
 // gets EN_CHANGE.
@@ -49,6 +60,10 @@ bool TypeText(HWND edit, const std::string& keys);
 // holds a valid number), the buddy shows it (UDS_SETBUDDYINT), and the parent gets WM_VSCROLL
 // SB_THUMBPOSITION and SB_ENDSCROLL with the up-down's handle. Refused while the buddy is disabled.
 bool ClickUpDown(HWND upDown, bool up);
+// A key that moves the focus (Tab, an arrow) shows the focus rectangles from then on, and Alt the underlined
+// letters as well: WM_CHANGEUISTATE UIS_CLEAR to the window with the focus, which passes it up to its top-level
+// window, which clears the flags in every window inside it. False without a focused window.
+bool ShowKeyboardCues(bool accelerators);
 // The close box of a top-level window: WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE, and by default DestroyWindow.
 bool CloseFromFrame(HWND window);
 // Minimising and restoring a top-level window from its frame (WM_SIZE SIZE_MINIMIZED / SIZE_RESTORED).

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 
+#include "automation.h"
 #include "message_box.h"
 #include "message_queue.h"
 #include "view_accessible.h"
@@ -71,6 +73,34 @@ class WheelToFocus : public QObject {
   }
 };
 
+void Sync(bool removeGone);
+
+// The keyboard is used: a key that moves the focus on Windows (Tab, an arrow) shows the focus rectangles, Alt the
+// underlined letters too.
+class KeyboardCues : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Alt:
+        if (ShowKeyboardCues(true)) Sync(false);
+        break;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        if (ShowKeyboardCues(false)) Sync(false);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
 // Windows stacks siblings in creation order, the first on top; group boxes stay under the controls they frame.
 void Restack(HWND parent) {
   std::vector<QWidget*> children;
@@ -83,6 +113,8 @@ void Restack(HWND parent) {
   for (auto child = children.rbegin(); child != children.rend(); ++child) (*child)->raise();
   for (QWidget* box : boxes) box->lower();
 }
+
+void ShowFocus(HWND focus);
 
 void Sync(bool removeGone) {
   if (!State) return;
@@ -134,11 +166,13 @@ void Sync(bool removeGone) {
     if (QWidget* widget = WidgetOfWindow(handle); widget && widget->accessibleName() != label) widget->setAccessibleName(label);
   for (auto& [handle, shown] : State->shown)
     if (shown.widget) GreyWithBuddy(shown.widget);
-  if (focus != State->focus) {
-    State->focus = focus;
-    auto shown = State->shown.find(focus);
-    if (shown != State->shown.end() && shown->second.widget) shown->second.widget->setFocus(Qt::OtherFocusReason);
-  }
+  if (focus != State->focus) ShowFocus(focus);
+}
+
+void ShowFocus(HWND focus) {
+  State->focus = focus;
+  auto shown = State->shown.find(focus);
+  if (shown != State->shown.end() && shown->second.widget) shown->second.widget->setFocus(Qt::OtherFocusReason);
 }
 
 int ShowMessageBox(const MessageBoxCall& call) {
@@ -179,6 +213,12 @@ int ShowMessageBox(const MessageBoxCall& call) {
       box.setDefaultButton(QMessageBox::Ok);
       box.setEscapeButton(QMessageBox::Ok);
   }
+  // Windows centres a message box on its owner window; Qt's own placement and the window manager's may not.
+  if (owner)
+    QTimer::singleShot(0, &box, [&box, owner] {
+      QRect frame = box.frameGeometry();
+      box.move(owner->window()->frameGeometry().center() - (frame.center() - frame.topLeft()));
+    });
   State->busy++;
   box.exec();
   State->busy--;
@@ -197,6 +237,10 @@ RECT ToRect(const QRect& rect) { return RECT{rect.left(), rect.top(), rect.left(
 
 void AfterInput() { Sync(false); }
 
+void ShowModelFocus() {
+  if (State) ShowFocus(GetFocus());
+}
+
 void StartView() {
   if (State) return;
   State = new ViewState;
@@ -206,6 +250,7 @@ void StartView() {
   if (!rolesInstalled) InstallAccessibleRoles();
   rolesInstalled = true;
   qApp->installEventFilter(new WheelToFocus(State->anchor));
+  qApp->installEventFilter(new KeyboardCues(State->anchor));
   auto* timer = new QTimer(State->anchor);
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [] {

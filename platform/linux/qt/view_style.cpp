@@ -13,6 +13,8 @@ namespace vq {
 namespace {
 
 const char* const DefaultProperty = "vqDefaultButton";
+const char* const HideFocusProperty = "vqHideFocus";
+const char* const HideAcceleratorsProperty = "vqHideAccelerators";
 
 // The colours of Windows' classic "Windows Standard" scheme.
 const QColor ButtonFace(212, 208, 200);     // COLOR_BTNFACE, COLOR_3DLIGHT
@@ -32,6 +34,9 @@ class ClassicStyle : public QProxyStyle {
       case SH_MessageBox_CenterButtons: return 1;
       case SH_ComboBox_Popup: return 0;  // a combo box's list drops below the box, not over it
       case SH_ItemView_ShowDecorationSelected: return 1;  // LVS_EX_FULLROWSELECT: the whole row
+      case SH_UnderlineShortcut:  // none while the window's cues are hidden (UISF_HIDEACCEL)
+        if (widget && widget->property(HideAcceleratorsProperty).toBool()) return 0;
+        [[fallthrough]];
       default: return QProxyStyle::styleHint(hint, option, widget, data);
     }
   }
@@ -58,6 +63,22 @@ class ClassicStyle : public QProxyStyle {
       }
     }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+
+  // No focus rectangle while the window's cues are hidden (UISF_HIDEFOCUS). A list row's tick box is drawn white
+  // with a black tick, selected row or not, as the Windows list view draws its state image; Qt would fill it with
+  // the selection colour.
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
+    if (element == PE_FrameFocusRect && widget && widget->property(HideFocusProperty).toBool()) return;
+    if (element == PE_IndicatorItemViewItemCheck) {
+      QStyleOption box(*option);
+      box.state &= ~State_Selected;
+      box.palette = QApplication::palette();
+      painter->fillRect(option->rect.adjusted(1, 1, 0, 0), box.palette.brush(QPalette::Active, QPalette::Base));  // inside the frame
+      QProxyStyle::drawPrimitive(element, &box, painter, widget);
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
 
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override {
@@ -123,5 +144,11 @@ void UseClassicLook() {
 
 void MarkDefaultButton(QWidget* button, bool isDefault) { button->setProperty(DefaultProperty, isDefault); }
 
+void HideKeyboardCues(QWidget* widget, bool focus, bool accelerators) {
+  widget->setProperty(HideFocusProperty, focus);
+  widget->setProperty(HideAcceleratorsProperty, accelerators);
+  widget->update();
+  for (QWidget* part : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) part->update();  // a list's rows
+}
 
 }  // namespace vq

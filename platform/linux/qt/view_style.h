@@ -14,5 +14,8 @@ void UseClassicLook();
 QFont DialogFont();
 // A BS_DEFPUSHBUTTON push button: drawn with the default button's frame.
 void MarkDefaultButton(QWidget* button, bool isDefault);
+// A window's keyboard cues (UISF_HIDEFOCUS, UISF_HIDEACCEL): while hidden, the style draws no focus rectangle and
+// no underlined letter on its widget.
+void HideKeyboardCues(QWidget* widget, bool focus, bool accelerators);
 
 }  // namespace vq

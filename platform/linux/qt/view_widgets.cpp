@@ -1,6 +1,7 @@
 // The view's widgets: a Qt widget for each window class, showing the model's state and reporting input.
 #include "view_widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -41,12 +42,24 @@ HWND HandleOf(const QObject* widget) {
   return reinterpret_cast<HWND>(widget->property(HandleProperty).value<quintptr>());
 }
 
-// Reports a person's focus moves on a control to the model.
+// Reports a person's focus moves on a control to the model. Qt gives a window that is activated again the focus
+// its widget had before; Windows leaves it where the model has it (the window itself once a message box closes),
+// so that is shown instead. An activation by a click is the click's: the pressed control takes the focus, and
+// taking it away before the release would cancel the click.
 class FocusReporter : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) FocusControl(HandleOf(watched));
+    if (event->type() != QEvent::FocusIn) return false;
+    auto byKeyboardOrSystem = [] { return QGuiApplication::mouseButtons() == Qt::NoButton; };
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason && byKeyboardOrSystem())
+      QMetaObject::invokeMethod(
+          watched, [byKeyboardOrSystem] {
+            if (byKeyboardOrSystem()) ShowModelFocus();
+          },
+          Qt::QueuedConnection);
+    else
+      FocusControl(HandleOf(watched));
     return false;
   }
 };
@@ -231,9 +244,86 @@ QWidget* MakeEdit(const Window& window, QWidget* parent) {
   return edit;
 }
 
+// A control's own key for a key pressed without modifiers, from its table of Qt keys; null for any other.
+template <typename Key, size_t Size>
+const Key* PlainKey(const QKeyEvent* press, const std::pair<int, Key> (&keys)[Size]) {
+  if (press->modifiers() != Qt::NoModifier) return nullptr;
+  for (const auto& [qtKey, key] : keys)
+    if (press->key() == qtKey) return &key;
+  return nullptr;
+}
+
+// The open list of a combo box goes to the window model, which answers it as the Windows combo box does: the
+// list's opening and closing (a closing the model did not ask for is a click elsewhere), its arrow keys, Return,
+// Escape and a click on an item. Qt's own handling of them, which moves only a highlight, never runs.
+class ComboInput : public QObject {
+ public:
+  ComboInput(QComboBox* combo, HWND handle) : QObject(combo), combo_(combo), handle_(handle) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    QAbstractItemView* list = combo_->view();
+    switch (event->type()) {
+      case QEvent::Show:
+        if (watched == list->window()) DropComboList(handle_);
+        break;
+      case QEvent::Hide:
+        if (watched == list->window() && CloseComboList(handle_)) AfterInput();
+        break;
+      case QEvent::ShortcutOverride:  // where Qt's list closes itself on Escape: the key is the model's
+      case QEvent::KeyPress: {
+        static const std::pair<int, ComboKey> keys[] = {{Qt::Key_Up, ComboKey::Up}, {Qt::Key_Down, ComboKey::Down},
+                                                        {Qt::Key_Return, ComboKey::Return}, {Qt::Key_Enter, ComboKey::Return},
+                                                        {Qt::Key_Escape, ComboKey::Escape}};
+        const ComboKey* key = PlainKey(static_cast<QKeyEvent*>(event), keys);
+        if (watched != list || !key) break;
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+          PressComboKey(handle_, *key);
+          showModel();
+        }
+        return true;
+      }
+      case QEvent::MouseButtonRelease: {
+        if (watched != list->viewport()) break;
+        QModelIndex at = list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (at.isValid()) ChooseComboItem(handle_, at.row());
+        showModel();
+        return true;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // The field, the list's highlight and whether the list is open, as the model has them.
+  void showModel() {
+    AfterInput();
+    QAbstractItemView* list = combo_->view();
+    list->setCurrentIndex(combo_->model()->index(combo_->currentIndex(), 0));
+    bool dropped = false;
+    {
+      std::lock_guard<std::mutex> lock(ModelLock());
+      const Window* found = FindWindowLocked(handle_);
+      dropped = found && found->dropped;
+    }
+    if (!dropped && list->window()->isVisible()) combo_->hidePopup();
+  }
+
+  QComboBox* combo_;
+  HWND handle_;
+};
+
 QWidget* MakeCombo(const Window& window, QWidget* parent) {
   auto* combo = new QComboBox(parent);
   HWND handle = window.handle;
+  auto* input = new ComboInput(combo, handle);
+  combo->view()->installEventFilter(input);
+  combo->view()->viewport()->installEventFilter(input);
+  combo->view()->window()->installEventFilter(input);
+  // The closed box's keys and wheel.
   QObject::connect(combo, &QComboBox::activated, [handle](int index) {
     ChooseComboItem(handle, index);
     AfterInput();
@@ -256,14 +346,11 @@ class ListInput : public QObject {
         static const std::pair<int, ListKey> keys[] = {{Qt::Key_Space, ListKey::Space}, {Qt::Key_Up, ListKey::Up},
                                                        {Qt::Key_Down, ListKey::Down}, {Qt::Key_Home, ListKey::Home},
                                                        {Qt::Key_End, ListKey::End}};
-        auto* press = static_cast<QKeyEvent*>(event);
-        for (const auto& [qtKey, key] : keys)
-          if (press->key() == qtKey && press->modifiers() == Qt::NoModifier) {
-            PressListKey(handle_, key);
-            AfterInput();
-            return true;
-          }
-        return false;
+        const ListKey* key = PlainKey(static_cast<QKeyEvent*>(event), keys);
+        if (!key) return false;
+        PressListKey(handle_, *key);
+        AfterInput();
+        return true;
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
@@ -478,8 +565,10 @@ void ShowState(QWidget* widget, const Window& window) {
     list->setFrameStyle(edge == Edge::Sunken ? QFrame::StyledPanel | QFrame::Sunken
                         : edge == Edge::Flat ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
     list->setLineWidth(1);
-    // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus.
+    // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus. A disabled list view
+    // (during a run) keeps its white background, where Qt would paint a disabled view in the face colour.
     QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
     if (!(window.style & LVS_SHOWSELALWAYS)) {
       palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
       palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
@@ -506,6 +595,7 @@ void ShowState(QWidget* widget, const Window& window) {
     upDown->buddy = window.buddy;
     upDown->ownEnabled = !(window.style & WS_DISABLED);
   }
+  HideKeyboardCues(widget, window.uiState & UISF_HIDEFOCUS, window.uiState & UISF_HIDEACCEL);
   widget->setGeometry(window.rect.left, window.rect.top, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
   widget->setEnabled(!(window.style & WS_DISABLED));
   widget->setVisible(window.style & WS_VISIBLE);

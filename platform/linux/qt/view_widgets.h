@@ -28,6 +28,8 @@ bool IsTopLevel(const Window& window);
 // Called by the widgets after a person's action went through automation: brings the widgets up to date at
 // once, so a widget's own reaction (a toggled box, a typed character) gives way to the model's state.
 void AfterInput();
+// Puts the keyboard focus on the widget of the window the model has focused.
+void ShowModelFocus();
 // Model text (ANSI bytes) for the screen and back.
 QString ScreenText(const std::string& text);
 // Where the view's style draws a list row's tick box, in the list's viewport.

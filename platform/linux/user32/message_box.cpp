@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "window_model.h"
+
 namespace vq {
 namespace {
 
@@ -10,6 +12,22 @@ std::mutex BoxLock;
 MessageBoxAnswerer Responder;
 MessageBoxAnswerer Presenter;
 std::vector<MessageBoxCall> Shown;
+
+// Once the box is gone Windows activates its owner's top-level window, whose WM_ACTIVATE gives it the focus
+// (DefWindowProc) unless its procedure places it: the control that had the focus before the box does not get it
+// back by itself.
+void ActivateOwner(HWND owner) {
+  HWND top = nullptr;
+  bool minimized = false;
+  {
+    std::lock_guard<std::mutex> lock(ModelLock());
+    if (Window* found = TopLevelLocked(owner)) {
+      top = found->handle;
+      minimized = found->minimized;
+    }
+  }
+  if (top) SendMessageA(top, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, minimized), 0);
+}
 
 }  // namespace
 
@@ -52,5 +70,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     answerer = vq::Responder ? vq::Responder : vq::Presenter;
   }
   // The answerer runs without the lock: a modal box keeps handling messages meanwhile.
-  return answerer ? answerer(call) : vq::DefaultMessageBoxAnswer(type);
+  int answer = answerer ? answerer(call) : vq::DefaultMessageBoxAnswer(type);
+  vq::ActivateOwner(owner);
+  return answer;
 }

@@ -103,6 +103,37 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
+    case WM_ACTIVATE:  // an activated window that is not minimised takes the focus
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(window);
+      return 0;
+    // Keyboard cues: a child passes a change up to its parent, a top-level window applies it to itself and to every
+    // window inside it.
+    case WM_CHANGEUISTATE: {
+      HWND parent = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(vq::ModelLock());
+        vq::Window* found = vq::FindWindowLocked(window);
+        if (found && (found->style & WS_CHILD)) parent = found->parent;
+      }
+      return parent ? SendMessageA(parent, WM_CHANGEUISTATE, wParam, lParam) : SendMessageA(window, WM_UPDATEUISTATE, wParam, lParam);
+    }
+    case WM_UPDATEUISTATE: {
+      std::vector<HWND> children;
+      {
+        std::lock_guard<std::mutex> lock(vq::ModelLock());
+        vq::Window* found = vq::FindWindowLocked(window);
+        if (!found) return 0;
+        vq::UpdateUiStateLocked(*found, wParam);
+        for (vq::Window* child : vq::ChildrenLocked(window)) children.push_back(child->handle);
+      }
+      for (HWND child : children) SendMessageA(child, WM_UPDATEUISTATE, wParam, lParam);
+      return 0;
+    }
+    case WM_QUERYUISTATE: {
+      std::lock_guard<std::mutex> lock(vq::ModelLock());
+      vq::Window* found = vq::FindWindowLocked(window);
+      return found ? found->uiState : 0;
+    }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageA(window, WM_CLOSE, 0, 0); break;

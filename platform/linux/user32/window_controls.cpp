@@ -190,6 +190,14 @@ LRESULT AnswerTextMessageLocked(Window& control, UINT message, WPARAM wParam, LP
       control.redraw = wParam != 0;
       if (control.redraw) TouchLocked(control);
       return 0;
+    case WM_CHANGEUISTATE:  // up to the parent, as DefWindowProc passes it
+      if (control.parent) notifications.push_back(Notification{control.parent, WM_CHANGEUISTATE, wParam, lParam});
+      return 0;
+    case WM_UPDATEUISTATE:
+      UpdateUiStateLocked(control, wParam);
+      return 0;
+    case WM_QUERYUISTATE:
+      return control.uiState;
     default:
       return 0;
   }

@@ -27,6 +27,20 @@ Window* FindWindowLocked(HWND window) {
 
 const std::map<uintptr_t, std::unique_ptr<Window>>& AllWindowsLocked() { return Store(); }
 
+Window* TopLevelLocked(HWND window) {
+  Window* at = FindWindowLocked(window);
+  while (at && (at->style & WS_CHILD) && FindWindowLocked(at->parent)) at = FindWindowLocked(at->parent);
+  return at;
+}
+
+void UpdateUiStateLocked(Window& window, WPARAM change) {
+  UINT flags = HIWORD(change) & (UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  UINT next = LOWORD(change) == UIS_SET ? (window.uiState | flags) : LOWORD(change) == UIS_CLEAR ? (window.uiState & ~flags) : window.uiState;
+  if (next == window.uiState) return;
+  window.uiState = next;
+  TouchLocked(window);
+}
+
 std::vector<Window*> ChildrenLocked(HWND parent) {
   std::vector<Window*> children;
   for (auto& [handle, window] : Store())

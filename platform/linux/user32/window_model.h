@@ -56,6 +56,7 @@ struct Window {
   bool redraw = true;           // WM_SETREDRAW
   bool destroying = false;      // DestroyWindow has begun
   bool minimized = false;
+  UINT uiState = UISF_HIDEFOCUS | UISF_HIDEACCEL;  // keyboard cues hidden until the keyboard is used
 
   int check = BST_UNCHECKED;  // buttons
 
@@ -68,6 +69,8 @@ struct Window {
   std::vector<LPARAM> itemData;    // combo box: each item's CB_SETITEMDATA value
   int selection = -1;
   int dropHeight = 0;  // combo box: height of the dropped list in pixels
+  bool dropped = false;  // combo box: its list is open
+  int droppedFrom = -1;  // combo box: the selection its list opened on
 
   DWORD listExStyle = 0;  // list view
   std::vector<ListColumn> columns;
@@ -113,6 +116,10 @@ std::vector<Window*> ChildrenLocked(HWND parent);
 Window* FindChildLocked(HWND parent, int id);
 // Adds a record and gives it a fresh handle (lock held).
 Window* AddWindowLocked(std::unique_ptr<Window> window);
+// The top-level window a window belongs to (itself when it is one), or null (lock held).
+Window* TopLevelLocked(HWND window);
+// WM_UPDATEUISTATE on one window: UIS_SET or UIS_CLEAR of the UISF_* flags in the high word (lock held).
+void UpdateUiStateLocked(Window& window, WPARAM change);
 // Removes a window and all its descendants (lock held).
 void RemoveWindowLocked(HWND window);
 // Marks a window as changed for the view.
