@@ -34,9 +34,11 @@ namespace {
 // (bench/README.md, the parallel floor). On a warm tree they do next to nothing (see ProbedHeaders), so they do not
 // compete with the worker for the processor.
 constexpr int HelperThreads = 8;
-// How many of a folder's headers a helper first probes, spread over its listing, before reading the folder ahead:
-// when each probed header is in memory (and so, then, is its inode), the folder is left alone.
-constexpr size_t ProbedHeaders = 4;
+// How many of a folder's headers the searching thread probes, spread over its listing, before handing the folder to
+// the helpers: when each probed header is in memory (and so, then, is its inode), the folder is left alone. Each probe
+// is a look, an open, a read and a close on the searching thread; on a warm tree four of them cost the run 7 %, one
+// nothing measurable (bench/README.md, "Read-ahead").
+constexpr size_t ProbedHeaders = 1;
 // How many entries from each probe's place are looked through for a regular file to probe.
 constexpr size_t ProbeReach = 8;
 // What a header read ahead covers: one page, more than the header the system reads (1,524 bytes).
@@ -56,8 +58,6 @@ struct ReadAheadJob {
   const FolderListing* listing = nullptr;
   size_t count = 0;
   size_t next = 0;        // the next position to read ahead
-  bool probed = false;    // its probe is done (or was never needed): every helper may take positions
-  bool probing = false;   // a helper is probing it
   int active = 0;         // helpers with a call in flight for it
   std::atomic<bool> cancelled{false};
 };
@@ -203,12 +203,12 @@ bool ProbeInMemory(const ReadAheadJob& job) {
 // The latest job with something a helper may take, or null.
 ReadAheadJob* NextJob(const Pool& pool) {
   for (auto job = pool.jobs.rbegin(); job != pool.jobs.rend(); ++job) {
-    if ((*job)->probed ? (*job)->next < (*job)->count : !(*job)->probing) return *job;
+    if ((*job)->next < (*job)->count) return *job;
   }
   return nullptr;
 }
 
-bool Idle(const ReadAheadJob& job) { return job.active == 0 && job.probed && job.next >= job.count; }
+bool Idle(const ReadAheadJob& job) { return job.active == 0 && job.next >= job.count; }
 
 // A helper: takes the latest folder's next entry, one call at a time, so that the entries the thread will reach
 // first come first, and a folder it went into comes before the rest of the folder above.
@@ -222,25 +222,10 @@ void* Help(void* argument) {
       continue;
     }
     job->active++;
-    if (!job->probed) {
-      job->probing = true;
-      hold.unlock();
-      const bool inMemory = ProbeInMemory(*job);
-      hold.lock();
-      job->probing = false;
-      job->probed = true;
-      if (inMemory) {
-        job->next = job->count;
-        Counts.warmFolders++;
-      } else {
-        pool.work.notify_all();
-      }
-    } else {
-      const size_t position = job->next++;
-      hold.unlock();
-      WarmEntry(*job, position, false);
-      hold.lock();
-    }
+    const size_t position = job->next++;
+    hold.unlock();
+    WarmEntry(*job, position, false);
+    hold.lock();
     job->active--;
     if (job->active == 0 && (job->cancelled.load(std::memory_order_relaxed) || Idle(*job)))
       pool.settled.notify_all();
@@ -278,8 +263,6 @@ Pool* ThePoolNow() {
                      fresh->jobs = std::move(ThePool->jobs);
                      for (ReadAheadJob* job : fresh->jobs) {
                        job->active = 0;
-                       job->probing = false;
-                       job->probed = true;
                        job->next = job->count;
                      }
                      PoolsBeforeFork.push_back(ThePool);
@@ -299,17 +282,19 @@ void ReadAhead::Start(const Folder& folder) {
   job->folder = &folder;
   job->listing = folder.listing.get();
   job->count = job->listing->Count();
-  // Without a probe every helper may start at once; a probe is one helper's.
-  const bool everyHelper = mode == ReadAheadMode::Always;
-  job->probed = everyHelper;
+  // The probe runs here, on the searching thread: a folder in memory then costs a few calls and wakes no helper.
+  if (mode == ReadAheadMode::On && ProbeInMemory(*job)) {
+    Counts.warmFolders++;
+    delete job;
+    return;
+  }
   Pool* pool = ThePoolNow();
   {
     std::lock_guard<std::mutex> hold(pool->lock);
     if (!pool->helpersStarted) StartHelpers(pool);
     pool->jobs.push_back(job);
   }
-  if (everyHelper) pool->work.notify_all();
-  else pool->work.notify_one();
+  pool->work.notify_all();
   job_ = job;
 }
 
