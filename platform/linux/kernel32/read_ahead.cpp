@@ -37,7 +37,7 @@ constexpr int HelperThreads = 8;
 // How many of a folder's headers the searching thread probes, spread over its listing, before handing the folder to
 // the helpers: when each probed header is in memory (and so, then, is its inode), the folder is left alone. Each probe
 // is a look, an open, a read and a close on the searching thread; on a warm tree four of them cost the run 7 %, one
-// nothing measurable (bench/README.md, "Read-ahead").
+// nothing measurable (bench/README.md, "Read-ahead on a cold disk").
 constexpr size_t ProbedHeaders = 1;
 // How many entries from each probe's place are looked through for a regular file to probe.
 constexpr size_t ProbeReach = 8;
