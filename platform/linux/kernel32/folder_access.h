@@ -59,8 +59,9 @@ struct NamedEntry {
 bool CheckComponents(const WindowsPath& path);
 
 // Opens the folder the components of `path` name for a search, with its names read afresh, and holds it for the
-// calling thread (and starts reading its entries ahead, until the folder goes: see read_ahead.h): from then on a path inside it resolves through it, its listed names reach only the entries the
-// search describes, and the folders held before that do not lie on its way are let go. The folder itself is
+// calling thread (and starts reading its entries ahead, until the folder goes: see read_ahead.h): from then on a
+// path inside it resolves through it, its listed names reach only the entries the search describes, and the folders
+// held before that do not lie on its way are let go. The folder itself is
 // reached anew, as an entry of the deepest held folder above it (the one that folder's search listed), else from
 // the drive's root. Fails with
 // ERROR_PATH_NOT_FOUND when the drive, a folder on the way or the folder itself is missing, is a link, lies on

@@ -31,15 +31,13 @@ namespace {
 
 // How many helper threads read ahead. They spend their time waiting for the disk, not computing: on a cold tree
 // the floor's job done by 8 threads ran about 2.3 times as fast as by one, and 16 or 32 threads no faster
-// (bench/README.md, the parallel floor). On a warm tree they do next to nothing (see ProbedHeaders), so they do not
+// (bench/README.md, the parallel floor). On a warm tree they do next to nothing (see ProbeReach), so they do not
 // compete with the worker for the processor.
 constexpr int HelperThreads = 8;
-// How many of a folder's headers the searching thread probes, spread over its listing, before handing the folder to
-// the helpers: when each probed header is in memory (and so, then, is its inode), the folder is left alone. Each probe
-// is a look, an open, a read and a close on the searching thread; on a warm tree four of them cost the run 7 %, one
-// nothing measurable (bench/README.md, "Read-ahead on a cold disk").
-constexpr size_t ProbedHeaders = 1;
-// How many entries from each probe's place are looked through for a regular file to probe.
+// How many of a folder's first entries the searching thread looks through for a regular file whose header it probes
+// before handing the folder to the helpers. One probe: each is a look, an open, a read and a close on the searching
+// thread, and on a warm tree four probes a folder cost the run 7 %, one nothing measurable (bench/README.md,
+// "Read-ahead on a cold disk").
 constexpr size_t ProbeReach = 8;
 // What a header read ahead covers: one page, more than the header the system reads (1,524 bytes).
 constexpr off_t HeaderBytes = 4096;
@@ -182,22 +180,14 @@ Found WarmEntry(const ReadAheadJob& job, size_t position, bool probe) {
   return Found::Nothing;
 }
 
-// Probes up to ProbedHeaders regular files spread over the listing (reading each ahead that is not in memory);
-// true when the folder looks to be in memory: every header probed was, and there was one.
+// Probes the first regular file among the listing's first ProbeReach entries (reading it ahead when it is not in
+// memory); true when the folder looks to be in memory: that header was.
 bool ProbeInMemory(const ReadAheadJob& job) {
-  size_t inMemory = 0, from = 0;
-  for (size_t probe = 0; probe < ProbedHeaders; probe++) {
-    size_t position = std::max(from, probe * job.count / ProbedHeaders);
-    const size_t end = std::min(job.count, position + ProbeReach);
-    while (position < end && job.listing->TypeAt(position) != DT_REG && job.listing->TypeAt(position) != DT_UNKNOWN)
-      position++;
-    if (position == end) continue;
-    from = position + 1;
-    const Found found = WarmEntry(job, position, true);
-    if (job.cancelled.load(std::memory_order_relaxed) || found == Found::OnDisk) return false;
-    if (found == Found::InMemory) inMemory++;
+  for (size_t position = 0; position < std::min(job.count, ProbeReach); position++) {
+    const unsigned char type = job.listing->TypeAt(position);
+    if (type == DT_REG || type == DT_UNKNOWN) return WarmEntry(job, position, true) == Found::InMemory;
   }
-  return inMemory > 0;
+  return false;
 }
 
 // The latest job with something a helper may take, or null.
