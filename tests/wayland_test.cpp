@@ -25,7 +25,10 @@ class WaylandTest : public DisplayTest {
     writeProductKey({"D:\\Data", "D:\\archive"});
     dataFile("Data/Work/one.dat", TestInstalledVersion);
     dataFile("archive/Work/two.dat", TestInstalledVersion);
+    // Qt's Wayland client initialises Mesa's EGL, whose driver leaves an allocation at exit and is unloaded
+    // before the leak check: only the full stack, not the frame-pointer one, shows where it was made.
     std::string script = "export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1\n"
+                         "export LSAN_OPTIONS=\"$LSAN_OPTIONS:fast_unwind_on_malloc=0\"\n"
                          "vq_weston '" + root() + "/runtime' " + options + " || exit 3\n" + start + "\n" +
                          "vq_wait id=1195 class Button 30 || exit 4\n"
                          "vq_press 'push button' Purge 10 || exit 5\n"
