@@ -27,7 +27,7 @@
 
 #include "automation.h"
 #include "resource_program.h"
-#include "support/combo_list_cases.h"
+#include "support/control_cases.h"
 #include "resources/resource.h"
 #include "view.h"
 #include "view_style.h"
@@ -131,27 +131,7 @@ class ViewTest : public ::testing::Test {
   }
 
   void FillList() {
-    HWND list = item(IDC_PATHLIST);
-    RECT client;
-    GetClientRect(list, &client);
-    LVCOLUMNA column{LVCF_FMT | LVCF_WIDTH | LVCF_TEXT, LVCFMT_LEFT, client.right, const_cast<LPSTR>(""), 0, 0, 0, 0};
-    SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
-    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-    const char* paths[] = {"D:\\archive", "D:\\Data"};
-    for (int i = 0; i < 2; i++) {
-      LVITEMA row{};
-      row.mask = LVIF_TEXT;
-      row.iItem = i;
-      row.pszText = const_cast<LPSTR>(paths[i]);
-      SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
-      LVITEMA tick{};
-      tick.stateMask = LVIS_STATEIMAGEMASK;
-      tick.state = INDEXTOSTATEIMAGEMASK(2);
-      SendMessageA(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&tick));
-    }
-    SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not modified"));
-    SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not accessed"));
-    SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_SETCURSEL, 0, 0);
+    FillPanelForCases(panel);
     SendDlgItemMessageA(panel, IDC_ALLFILES, BM_SETCHECK, BST_CHECKED, 0);
   }
 
@@ -239,52 +219,27 @@ TEST_F(ViewTest, RealInputReachesTheProcedures) {
   EXPECT_EQ(SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_GETCURSEL, 0, 0), 1);
 }
 
-// A person's keys and clicks on the folder list, each row from a fresh list (both rows ticked, none focused),
-// answered as the Windows list view answers them under Wine.
+// A person's keys and clicks on the folder list, each case from a fresh list (both rows ticked, none focused),
+// answered as the Windows list view answers them (the table is the Windows build's too).
 TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
   QTreeWidget* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
   QWidget* viewport = list->viewport();
-  auto rowCentre = [list](int row) { return list->visualItemRect(list->topLevelItem(row)).center(); };
-  auto tickBox = [list](int row) { return vq::TickBoxOf(list, list->topLevelItem(row)).center(); };
+  auto spot = [list](const ListStep& step) {
+    QTreeWidgetItem* row = list->topLevelItem(step.row);
+    return step.spot == ListSpot::TickBox ? vq::TickBoxOf(list, row).center() : list->visualItemRect(row).center();
+  };
   auto mouse = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);
   };
-  auto key = [list](int code) {
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+  auto key = [list](ListKey which) {
+    static const int codes[] = {Qt::Key_Space, Qt::Key_Down, Qt::Key_Up, Qt::Key_End};
+    QKeyEvent press(QEvent::KeyPress, codes[static_cast<int>(which)], Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, codes[static_cast<int>(which)], Qt::NoModifier);
     QApplication::sendEvent(list, &press);
     QApplication::sendEvent(list, &release);
   };
-  auto press = [&](QPoint at) { mouse(QEvent::MouseButtonPress, at, Qt::LeftButton); };
-  auto release = [&](QPoint at) { mouse(QEvent::MouseButtonRelease, at, Qt::NoButton); };
-  const struct {
-    const char* interaction;
-    std::function<void()> act;
-    bool ticked[2];
-    int selected;  // -1: none
-  } cases[] = {
-      {"Space first thing", [&] { key(Qt::Key_Space); }, {true, true}, -1},
-      {"Down, then Space", [&] { key(Qt::Key_Down), key(Qt::Key_Space); }, {false, true}, 0},
-      {"Down, Down, Up, then Space", [&] { key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Up), key(Qt::Key_Space); },
-       {false, true}, 0},
-      {"End, then Space", [&] { key(Qt::Key_End), key(Qt::Key_Space); }, {true, false}, 1},
-      {"row 0's tick box clicked, then Space",
-       [&] { press(tickBox(0)), release(tickBox(0)), key(Qt::Key_Space); }, {true, true}, 0},
-      {"double-click on row 1's tick box",
-       [&] {
-         press(tickBox(1)), release(tickBox(1));
-         mouse(QEvent::MouseButtonDblClick, tickBox(1), Qt::LeftButton), release(tickBox(1));
-       },
-       {true, false}, 1},
-      {"row 1's tick box pressed, the button released off it",
-       [&] { press(tickBox(1)), mouse(QEvent::MouseMove, rowCentre(0), Qt::LeftButton), release(rowCentre(0)); },
-       {true, false}, 1},
-      {"drag from row 0 to row 1",
-       [&] { press(rowCentre(0)), mouse(QEvent::MouseMove, rowCentre(1), Qt::LeftButton), release(rowCentre(1)); },
-       {true, true}, 0},
-  };
-  for (const auto& c : cases) {
+  for (const ListCase& c : ListCases()) {
     for (int row = 0; row < 2; row++) {
       LVITEMA state{};
       state.stateMask = LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
@@ -293,15 +248,14 @@ TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
     }
     vq::SyncView();
     list->setFocus(Qt::TabFocusReason);
-    c.act();
-    for (int row = 0; row < 2; row++) {
-      LRESULT image = SendMessageA(item(IDC_PATHLIST), LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK);
-      EXPECT_EQ(image, INDEXTOSTATEIMAGEMASK(c.ticked[row] ? 2 : 1)) << c.interaction << ": row " << row;
-    }
-    int selected = -1;
-    for (int row = 1; row >= 0; row--)
-      if (SendMessageA(item(IDC_PATHLIST), LVM_GETITEMSTATE, row, LVIS_SELECTED)) selected = row;
-    EXPECT_EQ(selected, c.selected) << c.interaction;
+    for (const ListStep& step : c.steps) switch (step.kind) {
+        case ListStep::Key: key(step.key); break;
+        case ListStep::Press: mouse(QEvent::MouseButtonPress, spot(step), Qt::LeftButton); break;
+        case ListStep::Move: mouse(QEvent::MouseMove, spot(step), Qt::LeftButton); break;
+        case ListStep::Release: mouse(QEvent::MouseButtonRelease, spot(step), Qt::NoButton); break;
+        case ListStep::DoubleClick: mouse(QEvent::MouseButtonDblClick, spot(step), Qt::LeftButton); break;
+      }
+    ExpectListState(item(IDC_PATHLIST), c);
   }
 }
 
@@ -353,51 +307,53 @@ TEST_F(ViewTest, ComboListKeysAsTheWindowsComboBox) {
   }
 }
 
-// Keys in the age boxes (digits only, two at most) that Qt's line edit and the Windows edit control answer
-// differently, each from "1" or "12" with the cursor where the case puts it. The days box is ES_MULTILINE
-// without ES_WANTRETURN or ES_AUTOVSCROLL, and the program has no dialog keyboard handling: Return reaches the
-// box, which shows one line, and Windows' documentation has it beep and insert nothing.
+// Keys and clicks in the age boxes that Qt's line edit and the Windows edit control answer differently (the table
+// is the Windows build's too).
 TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
   QLineEdit* box = nullptr;  // the case's box
-  auto key = [&box](QKeyCombination combination, const QString& text = QString()) {
-    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
+  auto key = [&box](EditKey which) {
+    static const QKeyCombination keys[] = {Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_Backspace,
+                                           Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_U, Qt::SHIFT | Qt::Key_Delete,
+                                           QKeyCombination(Qt::Key_Return)};
+    QKeyCombination combination = keys[static_cast<int>(which)];
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(),
+                    which == EditKey::Return ? QString("\r") : QString());
     QApplication::sendEvent(box, &press);
   };
-  const struct {
-    const char* interaction;
-    int id;
-    const char* start;
-    std::function<void()> act;
-    const char* expected;
-  } cases[] = {
-      {"\"1\" selected, \"6 \" pasted: taken, cut to the limit", IDC_MONTHS, "1",
-       [&] { box->selectAll(), QGuiApplication::clipboard()->setText("6 "), key(Qt::CTRL | Qt::Key_V); }, "6 "},
-      {"\"345\" pasted after \"1\": cut to the limit", IDC_MONTHS, "1",
-       [&] { box->end(false), QGuiApplication::clipboard()->setText("345"), key(Qt::CTRL | Qt::Key_V); }, "13"},
-      {"Ctrl+A, then a digit", IDC_MONTHS, "12", [&] { box->end(false), key(Qt::CTRL | Qt::Key_A), Type(box, "3"); }, "12"},
-      {"Ctrl+Backspace, Ctrl+K, Ctrl+U at the end", IDC_MONTHS, "12",
-       [&] {
-         box->end(false);
-         key(Qt::CTRL | Qt::Key_Backspace), key(Qt::CTRL | Qt::Key_K), key(Qt::CTRL | Qt::Key_U);
-         box->home(false);
-         key(Qt::CTRL | Qt::Key_K);
-       },
-       "12"},
-      {"Shift+Del at the start: one character deleted", IDC_MONTHS, "12",
-       [&] { box->home(false), key(Qt::SHIFT | Qt::Key_Delete); }, "2"},
-      {"Return in the days box", IDC_DAYS, "1", [&] { box->end(false), key(Qt::Key_Return, "\r"); }, "1"},
+  auto middleClick = [&box] {
+    QPointF at(3, box->height() / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, box->mapToGlobal(at), Qt::MiddleButton,
+                        type == QEvent::MouseButtonPress ? Qt::MiddleButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(box, &event);
+    }
   };
-  for (const auto& c : cases) {
-    SendDlgItemMessageA(panel, c.id, EM_LIMITTEXT, 2, 0);
-    SetDlgItemTextA(panel, c.id, c.start);
+  for (const EditCase& c : EditCases()) {
+    int id = c.days ? IDC_DAYS : IDC_MONTHS;
+    SendDlgItemMessageA(panel, id, EM_LIMITTEXT, 2, 0);
+    SetDlgItemTextA(panel, id, c.start);
     vq::SyncView();
-    box = Shown<QLineEdit>(item(c.id));
+    box = Shown<QLineEdit>(item(id));
     box->setFocus(Qt::MouseFocusReason);
-    c.act();
+    for (const EditStep& step : c.steps) switch (step.kind) {
+        case EditStep::SelectAll: box->selectAll(); break;
+        case EditStep::CaretHome: box->home(false); break;
+        case EditStep::CaretEnd: box->end(false); break;
+        case EditStep::Clipboard:
+          QGuiApplication::clipboard()->setText(step.text);
+          QGuiApplication::clipboard()->setText(step.text, QClipboard::Selection);
+          break;
+        case EditStep::Key: key(step.key); break;
+        case EditStep::Type: Type(box, step.text); break;
+        case EditStep::MiddleClick: middleClick(); break;
+      }
     char text[16] = {};
-    GetDlgItemTextA(panel, c.id, text, sizeof text);
+    GetDlgItemTextA(panel, id, text, sizeof text);
     EXPECT_STREQ(text, c.expected) << c.interaction;
     EXPECT_EQ(box->text(), QString(c.expected)) << c.interaction << ": the screen follows";
+    if (c.clipboard) {
+      EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard) << c.interaction;
+    }
   }
 }
 

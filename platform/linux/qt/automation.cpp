@@ -95,14 +95,6 @@ bool SelectListRow(HWND list, int row) {
   });
 }
 
-bool PressListRow(HWND list, int row, bool onTickBox) {
-  return Act(list, Kind::ListView, [row, onTickBox](Window& control, Notifications& notifications) {
-    if (!FocusRowLocked(control, row, notifications)) return false;
-    if (onTickBox) ToggleRowLocked(control, row, notifications);
-    return true;
-  });
-}
-
 bool PressListKey(HWND list, ListKey key) {
   return Act(list, Kind::ListView, [key](Window& control, Notifications& notifications) {
     int focused = FocusedRowLocked(control);

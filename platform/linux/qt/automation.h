@@ -19,14 +19,11 @@ namespace vq {
 bool ClickButton(HWND button);
 // The keyboard focus moves to a control (EN_KILLFOCUS / EN_SETFOCUS for edit boxes).
 bool FocusControl(HWND control);
-// A click on a list row's check box: state image 1 (unticked) and 2 (ticked) swap; LVN_ITEMCHANGED follows.
+// A click on a list row's check box: state image 1 (unticked) and 2 (ticked) swap; LVN_ITEMCHANGED follows. The
+// selected and focused row stay as they were, as in the Windows list view under Wine.
 bool ToggleListCheck(HWND list, int row);
 // A click on a list row: it becomes the selected and focused row.
 bool SelectListRow(HWND list, int row);
-// The left button pressed on a list row: the row becomes the selected and focused one, and a press on its tick
-// box swaps the tick at once, as the Windows list view does on the press (a double-click's second press is
-// passed with onTickBox false: a double-click swaps the tick once).
-bool PressListRow(HWND list, int row, bool onTickBox);
 // A key pressed in a list view, answered as the Windows list view answers it: Up, Down, Home and End move the
 // selected and focused row (Up and Down to the first row while none has the focus); Space swaps the focused
 // row's tick, and does nothing while no row has the focus.

@@ -183,8 +183,9 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
 }
 
 // The keys and clicks in which Qt's line edit and the Windows edit control differ, answered as the edit control
-// does: a paste goes to the model whole (cut to the limit, ES_NUMBER or not), Shift+Del deletes a character,
-// Qt's own bindings (Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U) do nothing, and the middle button pastes nothing.
+// does: a paste goes to the model whole (cut to the limit, ES_NUMBER or not), Shift+Del cuts the selection (and
+// does nothing without one), Qt's own bindings (Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U) do nothing, and the
+// middle button does nothing.
 class EditInput : public QObject {
  public:
   EditInput(QLineEdit* edit, HWND handle) : QObject(edit), edit_(edit), handle_(handle) {}
@@ -209,8 +210,11 @@ class EditInput : public QObject {
       return true;
     }
     if (press->key() == Qt::Key_Delete && press->modifiers() == Qt::ShiftModifier) {
-      QKeyEvent plain(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-      QCoreApplication::sendEvent(edit_, &plain);
+      if (edit_->hasSelectedText()) {
+        QGuiApplication::clipboard()->setText(edit_->selectedText());
+        QKeyEvent plain(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit_, &plain);
+      }
       return true;
     }
     static const QKeySequence qtOnly[] = {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
@@ -332,9 +336,9 @@ QWidget* MakeCombo(const Window& window, QWidget* parent) {
 }
 
 // The list view's keys and left-button presses go to the window model, which answers them as the Windows
-// list view does: no row has the focus until a key or a click gives it one, a tick box swaps on the press and
-// once for a double-click, and dragging moves nothing. Qt's own handling of them never runs; other keys
-// (Tab, letters) reach Qt.
+// list view does: no row has the focus until a key or a click on the row gives it one, a tick box swaps on the
+// press, once for a double-click, without moving the focus, and dragging moves nothing. Qt's own handling of
+// them never runs; other keys (Tab, letters) reach Qt.
 class ListInput : public QObject {
  public:
   ListInput(QTreeWidget* list, HWND handle) : QObject(list), list_(list), handle_(handle) {}
@@ -358,9 +362,14 @@ class ListInput : public QObject {
         if (mouse->button() != Qt::LeftButton) return true;
         list_->setFocus(Qt::MouseFocusReason);
         QPoint at = mouse->position().toPoint();
-        if (QTreeWidgetItem* item = list_->itemAt(at))
-          PressListRow(handle_, list_->indexOfTopLevelItem(item),
-                       event->type() == QEvent::MouseButtonPress && TickBoxOf(list_, item).contains(at));
+        // A press on a tick box swaps it; the second press of a double-click there does nothing.
+        if (QTreeWidgetItem* item = list_->itemAt(at)) {
+          int row = list_->indexOfTopLevelItem(item);
+          if (!TickBoxOf(list_, item).contains(at))
+            SelectListRow(handle_, row);
+          else if (event->type() == QEvent::MouseButtonPress)
+            ToggleListCheck(handle_, row);
+        }
         AfterInput();
         return true;
       }
