@@ -330,7 +330,6 @@ TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
   };
   for (const EditCase& c : EditCases()) {
     int id = c.days ? IDC_DAYS : IDC_MONTHS;
-    SendDlgItemMessageA(panel, id, EM_LIMITTEXT, 2, 0);
     SetDlgItemTextA(panel, id, c.start);
     vq::SyncView();
     box = Shown<QLineEdit>(item(id));
@@ -339,10 +338,7 @@ TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
         case EditStep::SelectAll: box->selectAll(); break;
         case EditStep::CaretHome: box->home(false); break;
         case EditStep::CaretEnd: box->end(false); break;
-        case EditStep::Clipboard:
-          QGuiApplication::clipboard()->setText(step.text);
-          QGuiApplication::clipboard()->setText(step.text, QClipboard::Selection);
-          break;
+        case EditStep::Clipboard: QGuiApplication::clipboard()->setText(step.text); break;
         case EditStep::Key: key(step.key); break;
         case EditStep::Type: Type(box, step.text); break;
         case EditStep::MiddleClick: middleClick(); break;

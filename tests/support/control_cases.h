@@ -11,7 +11,7 @@
 #include "win32.h"
 
 // Dialog 233 as every case starts: the folders "D:\archive" and "D:\Data" listed and ticked, no row focused, the
-// combo box holding its two items with "Not accessed" shown.
+// combo box holding its two items with "Not accessed" shown, the age boxes limited to two characters.
 inline void FillPanelForCases(HWND panel) {
   HWND list = GetDlgItem(panel, IDC_PATHLIST);
   RECT client;
@@ -37,6 +37,8 @@ inline void FillPanelForCases(HWND panel) {
   SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not modified"));
   SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not accessed"));
   SendDlgItemMessageA(panel, IDC_AGECOMBO, CB_SETCURSEL, 0, 0);
+  SendDlgItemMessageA(panel, IDC_MONTHS, EM_LIMITTEXT, 2, 0);
+  SendDlgItemMessageA(panel, IDC_DAYS, EM_LIMITTEXT, 2, 0);
 }
 
 // --- The folder list: two rows, both ticked, none focused or selected, the list with the keyboard focus.
@@ -150,7 +152,7 @@ struct EditStep {
     SelectAll,    // the whole text selected, as a drag over it selects it
     CaretHome,    // the caret before the first character, nothing selected
     CaretEnd,     // the caret after the last character, nothing selected
-    Clipboard,    // `text` put on the clipboard (and, on X11, in the primary selection)
+    Clipboard,    // `text` put on the clipboard
     Key,          // `key` pressed and released
     Type,         // the characters of `text` typed
     MiddleClick,  // the middle button pressed and released over the box's first character

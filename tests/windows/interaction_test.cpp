@@ -131,8 +131,6 @@ class InteractionTest : public ::testing::Test {
     panel = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_OPTIONS), main, PanelProc, 0);
     ASSERT_NE(panel, nullptr);
     FillPanelForCases(panel);
-    SendDlgItemMessageA(panel, IDC_MONTHS, EM_LIMITTEXT, 2, 0);
-    SendDlgItemMessageA(panel, IDC_DAYS, EM_LIMITTEXT, 2, 0);
     SetForegroundWindow(main);
     HandleMessages(100);
   }
