@@ -10,6 +10,8 @@ install(FILES ${CMAKE_BINARY_DIR}/README.txt examples/product.reg DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ${VQ_PRODUCT_NAME})
 set(CPACK_PACKAGE_VENDOR ${VQ_MAKER})
+# The zip carries the commit's version, as the installer and the Debian package do.
+set(CPACK_PACKAGE_VERSION ${VQ_VERSION})
 set(CPACK_STRIP_FILES ON)
 # One folder in the zip, named after the package, holding the three files.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

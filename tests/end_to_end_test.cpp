@@ -104,8 +104,7 @@ TEST_F(EndToEndTest, APurgeTrashesTheOldFilesOfTheTickedFoldersAndUnregistersThe
                        "data=$(vq_row 'D:\\Data'); extra=$(vq_row 'D:\\Extra')\n"
                        "[ -n \"$data\" ] && [ -n \"$extra\" ] || exit 7\n"
                        "vq_click row=$data && vq_wait row=$data ticked 0 5 || exit 8\n"
-                       // A second click within the double-click time would be a double-click, which ticks once.
-                       "sleep 0.6 && vq_click row=$data && vq_wait row=$data ticked 1 5 || exit 8\n"
+                       "vq_click row=$data && vq_wait row=$data ticked 1 5 || exit 8\n"
                        "vq_click row=$extra && vq_wait row=$extra ticked 0 5 || exit 8\n"
                        "vq_click id=1092 && vq_wait id=1092 checked 1 5 || exit 9\n"
                        "vq_click id=1172 && sleep 0.3 && xdotool key Down Return && vq_wait id=1172 selection 1 5 || exit 10\n"

@@ -93,6 +93,24 @@ TEST_F(ProgramTest, WithoutAProductKeyShowsTheCorruptionMessageAndExitsWithZero)
                 "; import one with \"vqreg import FILE.reg\", see vqclean(1)\n");
 }
 
+// A hive that is there but is not one gets a line of its own, not the hint to import a key: vqreg refuses to
+// import into it (and leaves it as it is), so that hint would lead nowhere.
+TEST_F(ProgramTest, WithAHiveThatIsNotOneSaysSoInsteadOfTheImportHint) {
+  const std::string hive = vq::HiveFile(), errors = root() + "/program.err";
+  const std::string content = "not a hive\n";
+  writeFile(hive, content);
+  // The line comes before the message box, which is left unanswered on the offscreen platform.
+  CommandResult run = RunCommand("env QT_QPA_PLATFORM=offscreen " VQ_BINARY_DIR "/vqclean 2>'" + errors + "' & pid=$!\n"
+                                 "for i in $(seq 300); do grep -q '^vqclean: ' '" + errors + "' && break; sleep 0.1; done\n"
+                                 "kill -9 $pid; grep '^vqclean: ' '" + errors + "'");
+  EXPECT_EQ(run.output, "vqclean: the hive " + hive +
+                            " is not a registry hive, and vqreg will not overwrite it: move it aside, then import the "
+                            "product key with \"vqreg import FILE.reg\"\n");
+  CommandResult import = RunCommand(VQ_BINARY_DIR "/tools/vqreg/vqreg import " VQ_SOURCE_DIR "/examples/product.reg 2>&1");
+  EXPECT_EQ(import.status, 3) << import.output;
+  EXPECT_EQ(readFile(hive), content);
+}
+
 // --help and --version answer on standard output with 0, without a display and before anything else.
 TEST_F(ProgramTest, AnswersHelpAndVersion) {
   const struct {

@@ -20,7 +20,7 @@ TEST_F(ScaleTest, TheWindowGrowsByTheFactorAndClicksLandOnTheirControls) {
   for (const char* factor : {"1", "1.5", "2"}) {
     SCOPED_TRACE(std::string("scale ") + factor);
     const double f = std::stod(factor);
-    const std::string shot = std::string(VQ_BINARY_DIR "/scale_test_") + factor + ".png";
+    const std::string shot = root() + "/scale-" + factor + ".png";
     const std::string id = "id=";
     std::string script = std::string("export QT_SCALE_FACTOR=") + factor + "\n" +
                          "vq_start \"$BINARY\"\n"

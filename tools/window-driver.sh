@@ -2,13 +2,16 @@
 # for the mouse and keyboard, the program's window dump ($VQ_WINDOW_DUMP, see platform/linux/API-windows.md)
 # for reading controls, ImageMagick for screenshots. Source it from sh or bash; every wait is bounded.
 #
+#   vq_display DIR [SCREEN]    a virtual X display of its own (Xvfb, SCREEN as 1024x768x24) for what runs next:
+#                              DISPLAY and XAUTHORITY set, its files in DIR ($vq_xvfb; the caller ends it)
 #   vq_start COMMAND...        start the program in the background ($vq_pid), killed when the script exits
 #   vq_main_window [SECONDS]   wait for the main window to show and its dump to be written ($vq_wid)
 #   vq_get SELECTOR FIELD      a field of the first dump line holding SELECTOR (id=1195, row=0, class=...)
 #   vq_wait SELECTOR FIELD VALUE [SECONDS]   wait until that field has that value
 #   vq_row TEXT                the number of the list row showing TEXT
 #   vq_click SELECTOR          click the centre of a control, or of a list row's tick box (row=N), at the
-#                              scale the program runs at (QT_SCALE_FACTOR)
+#                              scale the program runs at (QT_SCALE_FACTOR); a second click on the same spot
+#                              waits out the double-click time first, as a person's would
 #   vq_wait_box CAPTION [SECONDS]            wait for a message box with that caption ($vq_box)
 #   vq_answer KEY              press a key in the message box $vq_box (Return: its default button)
 #   vq_shot FILE [WINDOW...]   screenshot of the screen cropped to the windows given (default $vq_wid)
@@ -21,6 +24,26 @@
 #                              session bus; the program started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
 #   vq_press ROLE NAME [SECONDS]   the first object of the tree with that role and name does its action
 #                              (a button's Press, a list row's Toggle): works on any display, Wayland too
+
+vq_display() {
+  mkdir -p "$1" || return 1
+  # The server chooses a free display and writes its number when it accepts connections (-displayfd), so that
+  # servers started at the same moment never pick the same one. Only a client holding the cookie may connect.
+  vq_cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  rm -f "$1/Xauthority" "$1/display"
+  xauth -q -f "$1/Xauthority" add :0 . "$vq_cookie" 2>/dev/null || return 1
+  Xvfb -displayfd 3 -auth "$1/Xauthority" -screen 0 "${2:-1024x768x24}" -nolisten tcp 3>"$1/display" \
+    2>"$1/xvfb.log" &
+  vq_xvfb=$!
+  vq_tries=200
+  until [ -s "$1/display" ]; do
+    vq_tries=$((vq_tries - 1))
+    kill -0 "$vq_xvfb" 2>/dev/null && [ "$vq_tries" -gt 0 ] || { echo "Xvfb did not start (see $1/xvfb.log)" >&2; return 1; }
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n1 "$1/display")" XAUTHORITY="$1/Xauthority"
+  xauth -q add "$DISPLAY" . "$vq_cookie"
+}
 
 vq_start() {
   # The program must show on this display: a QT_QPA_PLATFORM=offscreen inherited from a test run would hide it.
@@ -73,7 +96,14 @@ vq_click() {
   # The dump places controls in the window's own pixels; Qt draws them QT_SCALE_FACTOR times larger on screen.
   vq_at=$(awk -v x="$vq_x" -v y="$vq_y" -v w="$vq_w" -v h="$vq_h" -v f="${QT_SCALE_FACTOR:-1}" \
     'BEGIN { printf "%d %d", (x + w / 2) * f, (y + h / 2) * f }')
-  xdotool mousemove --window "$vq_wid" $vq_at click 1
+  # Qt and Windows take a second press on the same spot within 400 and 500 ms for a double-click.
+  vq_now=$(date +%s%N)
+  if [ "$vq_at" = "${vq_clicked_at:-}" ] && [ $((vq_now - vq_clicked_when)) -lt 600000000 ]; then
+    sleep "$(awk -v ns=$((600000000 - (vq_now - vq_clicked_when))) 'BEGIN { printf "%.3f", ns / 1e9 }')"
+  fi
+  xdotool mousemove --window "$vq_wid" $vq_at click 1 || return 1
+  vq_clicked_at=$vq_at
+  vq_clicked_when=$(date +%s%N)
 }
 
 vq_wait_box() {

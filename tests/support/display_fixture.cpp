@@ -24,7 +24,8 @@ std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& 
                          "/tests/support/third_party_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}\"\n"
                       << script;
   CommandResult result =
-      RunCommand("timeout 120 xvfb-run -a -s '-screen 0 " + screen + "' " + around + " sh '" + path + "' 2>'" + root() + "/script.err'");
+      RunCommand("timeout 120 '" VQ_SOURCE_DIR "/tools/virtual-display' '" + root() + "/display' " + screen + " " + around +
+                 " sh '" + path + "' 2>'" + root() + "/script.err'");
   std::map<std::string, std::string> values;
   std::istringstream lines(result.output);
   for (std::string line; std::getline(lines, line);) {

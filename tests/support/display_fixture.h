@@ -14,8 +14,9 @@
 class DisplayTest : public PanelTest {
  protected:
   void SetUp() override;
-  // Runs the script under a fresh Xvfb screen (1024 x 768 unless told), within two minutes. The script has the
-  // driver's functions, $BINARY (the built program) and $VQ_WINDOW_DUMP (windowDumpPath()); the sandbox's
+  // Runs the script, within two minutes, on a virtual display of its own (tools/virtual-display: Xvfb picks a
+  // free display, so that tests run at the same moment never share one), 1024 x 768 unless told. The script has
+  // the driver's functions, $BINARY (the built program) and $VQ_WINDOW_DUMP (windowDumpPath()); the sandbox's
   // prefix and Trash home are in its environment. Its "key=value" output lines are returned, and its exit
   // status as "status"; what it wrote to its error output is in root()/script.err. `around` is a command
   // line that runs the script (dbus-run-session -- for a session bus of its own); `screen` Xvfb's screen.

@@ -19,17 +19,34 @@ const char* const Usage =
     "Exit status: 0 once the window or the message is closed, 1 when no display could be opened.\n";
 
 // Before a start without a product key shows its message, says where the key was looked for and how to
-// import one: on Linux there is nothing to reinstall.
+// import one: on Linux there is nothing to reinstall. A hive that is there but cannot be read gets its own
+// line, since importing into it fails too.
 void TellWhereTheKeyIsLookedFor() {
   HKEY key = nullptr;
-  if (OpenProductKey(KEY_READ, &key)) {
-    RegCloseKey(key);
-    return;
+  LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, BuildProductKeyPath(), 0, KEY_READ, &key);
+  const std::string hive = vq::HiveFile();
+  switch (error) {
+    case ERROR_SUCCESS:
+      RegCloseKey(key);
+      return;
+    case ERROR_FILE_NOT_FOUND:
+      std::fprintf(stderr,
+                   "vqclean: no product key HKEY_LOCAL_MACHINE\\%s in %s; import one with \"vqreg import FILE.reg\", "
+                   "see vqclean(1)\n",
+                   BuildProductKeyPath(), hive.c_str());
+      return;
+    case ERROR_BADDB:
+    case ERROR_REGISTRY_CORRUPT:
+      std::fprintf(stderr,
+                   "vqclean: the hive %s is %s, and vqreg will not overwrite it: move it aside, then import the product "
+                   "key with \"vqreg import FILE.reg\"\n",
+                   hive.c_str(), error == ERROR_BADDB ? "not a registry hive" : "damaged");
+      return;
+    default:
+      std::fprintf(stderr, "vqclean: the hive %s cannot be read (error %ld); see vqclean(1)\n", hive.c_str(),
+                   static_cast<long>(error));
+      return;
   }
-  std::fprintf(stderr,
-               "vqclean: no product key HKEY_LOCAL_MACHINE\\%s in %s; import one with \"vqreg import FILE.reg\", "
-               "see vqclean(1)\n",
-               BuildProductKeyPath(), vq::HiveFile().c_str());
 }
 
 }  // namespace
