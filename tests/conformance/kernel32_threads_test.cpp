@@ -1,5 +1,5 @@
 // kernel32's threads and waits: a thread's procedure, its exit code and handle, waits with and without messages,
-// and a last error per thread.
+// a last error per thread, and a message queue that ends with its thread.
 #include <atomic>
 #include <string>
 
@@ -131,6 +131,54 @@ TEST(ThreadsAndWaits, EachThreadHasItsOwnLastError) {
   ExpectCase("set on that thread", errors.set, (DWORD)ERROR_PATH_NOT_FOUND);
   SetLastError(ERROR_ACCESS_DENIED);
   ExpectCase("this thread's last error", GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+}
+
+// A thread's posted messages and quit end with it. Each thread of a row finds what its queue holds, then posts
+// to itself, quits and ends with both left untaken. Thread ids are reused (here, as on Windows), so a queue that
+// outlived its thread would hand the next thread with that id the messages and the quit of the one before.
+DWORD WINAPI FindMessagesThenLeaveSome(LPVOID parameter) {
+  MSG message;
+  *static_cast<UINT*>(parameter) = PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) ? message.message : 0;
+  PostMessageA(nullptr, WM_APP + 7, 0, 0);
+  PostQuitMessage(5);
+  return 0;
+}
+
+TEST(ThreadsAndWaits, AThreadsMessagesAndQuitEndWithIt) {
+  for (int i = 0; i < 20; i++) {
+    UINT found = 99;
+    HANDLE thread = CreateThread(nullptr, 0, FindMessagesThenLeaveSome, &found, 0, nullptr);
+    ASSERT_NE(thread, nullptr) << "CreateThread";
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    ExpectCase("thread " + std::to_string(i) + ": a message at its start", found, 0u);
+  }
+}
+
+// A window whose thread has ended takes no more messages: a send answers 0 at once and a post fails.
+DWORD WINAPI MakeAWindowAndEnd(LPVOID parameter) {
+  *static_cast<HWND*>(parameter) = CreateWindowExA(0, "ConformanceEnded", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                                   GetModuleHandleA(nullptr), nullptr);
+  return 0;
+}
+
+TEST(ThreadsAndWaits, AWindowOfAnEndedThreadTakesNoMessages) {
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = AnswerSent;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "ConformanceEnded";
+  ASSERT_NE(RegisterClassExA(&windowClass), 0) << "the window class";
+  HWND window = nullptr;
+  HANDLE thread = CreateThread(nullptr, 0, MakeAWindowAndEnd, &window, 0, nullptr);
+  ASSERT_NE(thread, nullptr) << "CreateThread";
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  ASSERT_NE(window, nullptr) << "the window";
+  const int handled = Handled.load();
+  ExpectCase("a send to it", SendMessageA(window, WM_APP + 5, 11, 0), (LRESULT)0);
+  ExpectCase("its procedure did not run", Handled.load(), handled);
+  ExpectCase("a post to it", PostMessageA(window, WM_APP + 5, 11, 0), FALSE);
 }
 
 }  // namespace

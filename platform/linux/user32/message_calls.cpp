@@ -79,8 +79,9 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     owner = found->thread;
   }
-  vq::PostToThread(owner, MSG{window, message, wParam, lParam, 0, {0, 0}});
-  return TRUE;
+  if (vq::PostToThread(owner, MSG{window, message, wParam, lParam, 0, {0, 0}})) return TRUE;
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // its thread has ended
+  return FALSE;
 }
 
 BOOL GetMessageA(LPMSG message, HWND, UINT, UINT) {

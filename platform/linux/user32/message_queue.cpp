@@ -34,12 +34,45 @@ struct ThreadQueue {
 
 std::mutex QueueLock;
 
-// The queue of a thread, made on first use (QueueLock held). Queues are never freed: there are few threads.
-ThreadQueue& QueueOf(std::thread::id thread) {
-  static std::map<std::thread::id, std::unique_ptr<ThreadQueue>> queues;
-  auto& queue = queues[thread];
-  if (!queue) queue = std::make_unique<ThreadQueue>();
-  return *queue;
+// The queues of the threads that have one, by thread id (QueueLock held). A thread makes its own queue on first
+// use and its end frees it: ids are reused, and a queue kept after its thread would hand the next thread with
+// that id the dead one's messages and quit flag. The map itself is never destroyed: threads still ending at exit
+// take their queues out of it.
+std::map<std::thread::id, ThreadQueue*>& Queues() {
+  static auto* queues = new std::map<std::thread::id, ThreadQueue*>;
+  return *queues;
+}
+
+// The calling thread's queue, freed when the thread ends.
+struct OwnQueue {
+  ThreadQueue* queue = nullptr;
+  ~OwnQueue() {
+    if (!queue) return;
+    std::lock_guard<std::mutex> lock(QueueLock);
+    Queues().erase(std::this_thread::get_id());
+    // What other threads sent and still wait for is answered with 0, as for a window that is gone.
+    for (SentMessage* sent : queue->sent) {
+      sent->done = true;
+      sent->sender->ready.notify_all();
+    }
+    delete queue;
+  }
+};
+thread_local OwnQueue Own;
+
+// The calling thread's queue, made on first use (QueueLock held).
+ThreadQueue& MyQueue() {
+  if (!Own.queue) {
+    Own.queue = new ThreadQueue;
+    Queues()[std::this_thread::get_id()] = Own.queue;
+  }
+  return *Own.queue;
+}
+
+// Another thread's queue, or null when that thread has none: it never made one, or it has ended (QueueLock held).
+ThreadQueue* QueueOf(std::thread::id thread) {
+  auto found = Queues().find(thread);
+  return found == Queues().end() ? nullptr : found->second;
 }
 
 void Wake(ThreadQueue& queue) {
@@ -51,17 +84,18 @@ void Wake(ThreadQueue& queue) {
 
 void AttachEventPump(EventPump pump) {
   std::lock_guard<std::mutex> lock(QueueLock);
-  QueueOf(std::this_thread::get_id()).pump = std::move(pump);
+  MyQueue().pump = std::move(pump);
 }
 
 LRESULT SendToThread(std::thread::id owner, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   SentMessage sent{window, message, wParam, lParam};
   std::unique_lock<std::mutex> lock(QueueLock);
-  ThreadQueue& mine = QueueOf(std::this_thread::get_id());
+  ThreadQueue& mine = MyQueue();
   sent.sender = &mine;
-  ThreadQueue& target = QueueOf(owner);
-  target.sent.push_back(&sent);
-  Wake(target);
+  ThreadQueue* target = QueueOf(owner);
+  if (!target) return 0;
+  target->sent.push_back(&sent);
+  Wake(*target);
   while (!sent.done) {
     if (!mine.sent.empty()) {
       lock.unlock();
@@ -79,7 +113,7 @@ void ProcessSentMessages() {
     SentMessage* sent;
     {
       std::lock_guard<std::mutex> lock(QueueLock);
-      ThreadQueue& mine = QueueOf(std::this_thread::get_id());
+      ThreadQueue& mine = MyQueue();
       if (mine.sent.empty()) return;
       sent = mine.sent.front();
       mine.sent.pop_front();
@@ -92,16 +126,23 @@ void ProcessSentMessages() {
   }
 }
 
-void PostToThread(std::thread::id thread, const MSG& message) {
+bool PostToThread(std::thread::id thread, const MSG& message) {
   std::lock_guard<std::mutex> lock(QueueLock);
-  ThreadQueue& queue = QueueOf(thread);
-  queue.posted.push_back(message);
-  Wake(queue);
+  ThreadQueue* queue = thread == std::this_thread::get_id() ? &MyQueue() : QueueOf(thread);
+  if (!queue) return false;
+  queue->posted.push_back(message);
+  Wake(*queue);
+  return true;
+}
+
+void MakeMessageQueue() {
+  std::lock_guard<std::mutex> lock(QueueLock);
+  MyQueue();
 }
 
 void PostQuit(int exitCode) {
   std::lock_guard<std::mutex> lock(QueueLock);
-  ThreadQueue& mine = QueueOf(std::this_thread::get_id());
+  ThreadQueue& mine = MyQueue();
   mine.quit = true;
   mine.quitCode = exitCode;
   Wake(mine);
@@ -115,7 +156,7 @@ Fetched FetchMessage(MSG* message, int timeoutMs, bool keepQuit) {
     int waitFor = -1;
     {
       std::unique_lock<std::mutex> lock(QueueLock);
-      ThreadQueue& mine = QueueOf(std::this_thread::get_id());
+      ThreadQueue& mine = MyQueue();
       if (!mine.posted.empty()) {
         *message = mine.posted.front();
         mine.posted.pop_front();

@@ -21,12 +21,15 @@ void AttachEventPump(EventPump pump);
 // default around a dialog procedure).
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Carries a message to the procedure of a window that another thread owns and waits for the result; the
-// calling thread handles messages sent to it meanwhile.
+// calling thread handles messages sent to it meanwhile. 0 when that thread has no queue, or ends first.
 LRESULT SendToThread(std::thread::id owner, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the procedures for the messages other threads have sent to the calling thread's windows.
 void ProcessSentMessages();
-// Adds a message to the posted queue of a thread and wakes it.
-void PostToThread(std::thread::id thread, const MSG& message);
+// Adds a message to the posted queue of a thread and wakes it; false when that thread has no queue (it never made
+// one, or it has ended).
+bool PostToThread(std::thread::id thread, const MSG& message);
+// Gives the calling thread its queue now, as making a window does: messages can be posted to it from then on.
+void MakeMessageQueue();
 
 // Sets the calling thread's quit flag: its loop ends once the posted messages are taken.
 void PostQuit(int exitCode);

@@ -1,6 +1,8 @@
 // The window model's store: records by handle, creation order, the lock and the change counter.
 #include "window_model.h"
 
+#include "message_queue.h"
+
 namespace vq {
 namespace {
 
@@ -58,6 +60,7 @@ Window* AddWindowLocked(std::unique_ptr<Window> window) {
   NextHandle += 4;
   window->handle = reinterpret_cast<HWND>(NextHandle);
   window->thread = std::this_thread::get_id();
+  MakeMessageQueue();  // messages posted to the window wait in its thread's queue
   Window* added = window.get();
   Store()[NextHandle] = std::move(window);
   TouchLocked(*added);
