@@ -68,6 +68,16 @@ LRESULT CALLBACK AnswerSent(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// A window class whose windows answer WM_APP + 5 (AnswerSent).
+bool RegisterAnsweringClass(const char* name) {
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = AnswerSent;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = name;
+  return RegisterClassExA(&windowClass) != 0;
+}
+
 struct Sender {
   HWND window;
   LRESULT answer;
@@ -81,12 +91,7 @@ DWORD WINAPI SendToWindow(LPVOID parameter) {
 }
 
 TEST(ThreadsAndWaits, WaitingForAWorkerHandlesWhatItSends) {
-  WNDCLASSEXA windowClass = {};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = AnswerSent;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "ConformanceWait";
-  ASSERT_NE(RegisterClassExA(&windowClass), 0) << "the window class";
+  ASSERT_TRUE(RegisterAnsweringClass("ConformanceWait")) << "the window class";
   Sender sender = {CreateWindowExA(0, "ConformanceWait", "", 0, 0, 0, 10, 10, nullptr, nullptr,
                                    GetModuleHandleA(nullptr), nullptr),
                    0};
@@ -163,12 +168,7 @@ DWORD WINAPI MakeAWindowAndEnd(LPVOID parameter) {
 }
 
 TEST(ThreadsAndWaits, AWindowOfAnEndedThreadTakesNoMessages) {
-  WNDCLASSEXA windowClass = {};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = AnswerSent;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "ConformanceEnded";
-  ASSERT_NE(RegisterClassExA(&windowClass), 0) << "the window class";
+  ASSERT_TRUE(RegisterAnsweringClass("ConformanceEnded")) << "the window class";
   HWND window = nullptr;
   HANDLE thread = CreateThread(nullptr, 0, MakeAWindowAndEnd, &window, 0, nullptr);
   ASSERT_NE(thread, nullptr) << "CreateThread";
