@@ -15,6 +15,7 @@
 #include "support/data_file.h"
 #include "support/other_user.h"
 #include "support/sandbox.h"
+#include "support/spelling_cases.h"
 #include "support/walk_fixture.h"
 
 namespace fs = std::filesystem;
@@ -486,6 +487,11 @@ TEST_F(WalkTest, RegisteredFoldersByAnySpelling) {
   EXPECT_TRUE(RunRequest(&job));
   EXPECT_EQ(treeOf(onDriveD("Data")),
             (std::set<std::string>{"Work/", "Work/Keep/", "Work/Keep2/", "Work/Keep3/", "Work/Keep4/", "Temp/"}));
+}
+
+TEST_F(WalkTest, RegisteredFoldersWithTheVerbatimPrefix) {
+  free(CurrentRequest.entries);
+  CheckSpellingCases();
 }
 
 // An entry that may not be looked at (the user may read the folder but not search it) still keeps its folder from
