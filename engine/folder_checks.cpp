@@ -1,22 +1,21 @@
 // Whether a folder is registered, and whether it is empty: the checks that decide if the walk may remove it.
+#include "config/folder_paths.h"
 #include "config/request.h"
 #include "engine/join_path.h"
 #include "engine/walk.h"
 
 // The folder as Win32 resolves it ("D:/Data/./Work\\" is "D:\Data\Work"), in `full`, without the backslash
 // that ends a folder other than a drive's root. Win32 leaves a path with the "\\?\" prefix unparsed, yet it names
-// the folder of the path after the prefix ("\\?\UNC\server\share" is "\\server\share"). A path that does not
-// resolve is taken as it is written.
+// the folder of the path after the prefix, which is resolved instead. A path that does not resolve is taken as it
+// is written, without that prefix.
 static const char* ResolvedFolder(const char* path, char* full) {
   char plain[MAX_PATH];
-  const char* written = path;
-  if (strncmp(path, "\\\\?\\", 4) == 0) {
-    written = path + 4;
-    if (_strnicmp(written, "UNC\\", 4) == 0 && snprintf(plain, sizeof plain, "\\\\%s", written + 4) < MAX_PATH)
-      written = plain;
+  PlainSpelling(path, plain);
+  DWORD length = GetFullPathNameA(plain, MAX_PATH, full, NULL);
+  if (length == 0 || length >= MAX_PATH) {
+    strcpy(full, plain);
+    return full;
   }
-  DWORD length = GetFullPathNameA(written, MAX_PATH, full, NULL);
-  if (length == 0 || length >= MAX_PATH) return path;
   if (length > 3 && full[length - 1] == '\\') full[length - 1] = '\0';
   return full;
 }

@@ -45,6 +45,9 @@ class ConfigTest : public SandboxTest {
     SetHiveText(TestProductKey, "File Identification", "VELMORA-Q DATA");
     SetHiveText(TestProductKey, "DFPDirName", "Work;Temp");
   }
+  // A fresh product key holding D:\A, D:\B and D:\C as "Path #1" to "Path #3" (the folders present), the count,
+  // the identification and the folder names.
+  void RegisterThreeFolders();
   DWORD PathListSize() {
     DWORD size = 0xDEADBEEF;
     EXPECT_TRUE(GetHiveNumber(TestProductKey, "Path List Size", &size));
@@ -68,6 +71,20 @@ Strings CollectedVersions() {
   Strings versions;
   for (int i = 0; InstalledVersions && InstalledVersions[i]; i++) versions.push_back(InstalledVersions[i]);
   return versions;
+}
+
+// Removes the hive and its log, so that the next case starts from no key.
+void ForgetHive() {
+  for (const char* suffix : {"", "-wal", "-shm"}) unlink((vq::HiveFile() + suffix).c_str());
+}
+
+void ConfigTest::RegisterThreeFolders() {
+  ForgetHive();
+  RegisterFolder("Path #1", "A", true);
+  RegisterFolder("Path #2", "B", true);
+  RegisterFolder("Path #3", "C", true);
+  SetHiveNumber(TestProductKey, "Path List Size", 3);
+  WriteIdentificationAndFolderNames();
 }
 
 // --- The installation check -----------------------------------------------------------------------------------
@@ -144,6 +161,65 @@ TEST_F(ConfigTest, AllFoldersGoneIsValidEvenWithoutIdentificationOrFolderNames) 
   EXPECT_EQ(CurrentRequest.folderNameCount, 0);
 }
 
+// A registered folder on a drive that is not there (its link points nowhere: a volume not mounted; no link at
+// all; a network share, which this machine never reaches) may still exist: its value stays and counts, but it is
+// not loaded, so it is neither shown nor cleaned. Once the drive is back, the next start loads it again. A folder
+// gone from a drive that is there, or from no drive at all, is dropped as before.
+TEST_F(ConfigTest, AFolderOnADriveThatIsNotThereStaysRegistered) {
+  RegisterFolder("Path #1", "Data", true);
+  SetHiveText(TestProductKey, "Path #2", "E:\\Data");
+  RegisterFolder("Path #3", "Gone", false);
+  SetHiveText(TestProductKey, "Path #4", "\\\\?\\e:\\Archive");
+  SetHiveText(TestProductKey, "Path #5", "F:\\Data");
+  SetHiveText(TestProductKey, "Path #6", "\\\\server\\share\\Data");
+  SetHiveText(TestProductKey, "Path #7", "\\\\?\\UNC\\server\\share\\Data");
+  SetHiveText(TestProductKey, "Path #8", "Relative\\Data");
+  SetHiveNumber(TestProductKey, "Path List Size", 8);
+  WriteIdentificationAndFolderNames();
+  const std::string volume = root() + "/volume";
+  makeFolder(volume + "/Data");
+  makeFolder(volume + "/Archive");
+  mapDrive('e', volume);
+  ASSERT_EQ(rename(volume.c_str(), (volume + ".unmounted").c_str()), 0);
+
+  ASSERT_TRUE(LoadConfiguration());
+  const Strings kept{"Path #1", "Path #2", "Path #4", "Path #5", "Path #6", "Path #7"};
+  Strings paths;
+  for (const std::string& name : HiveValueNames(TestProductKey))
+    if (name.rfind("Path #", 0) == 0) paths.push_back(name);
+  EXPECT_EQ(paths, kept);
+  EXPECT_EQ(PathListSize(), 6u);
+  EXPECT_EQ(LoadedPaths(), (Strings{"D:\\Data"})) << "only the folder of a drive that is there";
+  EXPECT_EQ(CurrentRequest.entries[1].path[0], '\0');
+  ReleaseConfiguration();
+
+  ASSERT_EQ(rename((volume + ".unmounted").c_str(), volume.c_str()), 0);
+  CurrentRequest = {};
+  ASSERT_TRUE(LoadConfiguration()) << "with the volume back";
+  EXPECT_EQ(LoadedPaths(), (Strings{"D:\\Data", "E:\\Data", "\\\\?\\e:\\Archive"}));
+  EXPECT_EQ(PathListSize(), 6u);
+}
+
+// Without "Path List Size" the start writes it, equal to the number of path values left, none left included.
+TEST_F(ConfigTest, AnAbsentPathListSizeIsWritten) {
+  const struct {
+    const char* name;
+    std::vector<bool> present;  // the registered folders, present or gone
+    DWORD count;
+  } cases[] = {{"no path values", {}, 0}, {"every folder gone", {false, false}, 0}, {"one folder left", {false, true}, 1}};
+  for (const auto& c : cases) {
+    ForgetHive();
+    WriteIdentificationAndFolderNames();
+    for (size_t i = 0; i < c.present.size(); i++)
+      RegisterFolder("Path #" + std::to_string(i + 1), "F" + std::to_string(i), c.present[i]);
+    CurrentRequest = {};
+    ASSERT_TRUE(LoadConfiguration()) << c.name;
+    EXPECT_EQ(PathListSize(), c.count) << c.name;
+    EXPECT_EQ(CurrentRequest.entryCount, (LONG)c.count) << c.name;
+    ReleaseConfiguration();
+  }
+}
+
 TEST_F(ConfigTest, PathValuesOutsideTheLoadedNumbersCountButAreNotLoaded) {
   RegisterFolder("Path #1", "One", true);
   RegisterFolder("Path #2", "Two", true);
@@ -191,6 +267,63 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidKeyCase{"MissingFolderNames", nullptr, nullptr, true, false},
                       InvalidKeyCase{"PathValueTooLong", "Path #2", TooLongPath.c_str(), true, true}),
     [](const ::testing::TestParamInfo<InvalidKeyCase>& info) { return std::string(info.param.name); });
+
+// The read seam's use: each read of "Path #2" is counted and answered by `ReadOfPath2`, at most ReadsAllowed times;
+// after that the read goes on as usual, so that a start that keeps reading it comes to an end and is seen.
+const int ReadsAllowed = 100;
+int ReadsOfPath2 = 0;
+LONG (*ReadOfPath2)() = nullptr;
+LONG AnswerReadOfPath2(const char* name) {
+  if (strcmp(name, "Path #2") != 0 || ++ReadsOfPath2 > ReadsAllowed) return ERROR_SUCCESS;
+  return ReadOfPath2();
+}
+
+// A path value whose read fails after its name was enumerated. Only a value really gone (another start or run
+// deleted it meanwhile: the read says not found, and the index now holds the next value) is passed over; one still
+// there under the name it was listed by, though its read says not found (on Windows: a name with a character
+// outside the ANSI code page, which the enumeration gives with "?"), or whose read fails otherwise, makes the key
+// unsound. Either way the start ends, after a few reads.
+TEST_F(ConfigTest, APathValueThatCannotBeReadBackByItsName) {
+  const struct {
+    const char* name;
+    LONG (*read)();
+    bool loads;
+    Strings left;  // the path values after the start
+  } cases[] = {
+      {"gone between its name and its read",
+       [] {
+         HKEY key = nullptr;
+         RegOpenKeyExA(HKEY_LOCAL_MACHINE, TestProductKey, 0, KEY_SET_VALUE, &key);
+         RegDeleteValueA(key, "Path #2");
+         RegCloseKey(key);
+         return (LONG)ERROR_SUCCESS;
+       },
+       true, {"Path #1", "Path #3"}},
+      {"there, but not found by its name", [] { return (LONG)ERROR_FILE_NOT_FOUND; }, false,
+       {"Path #1", "Path #2", "Path #3"}},
+      {"there, but its read fails otherwise", [] { return (LONG)ERROR_ACCESS_DENIED; }, false,
+       {"Path #1", "Path #2", "Path #3"}},
+  };
+  for (const auto& c : cases) {
+    RegisterThreeFolders();
+    ReadsOfPath2 = 0;
+    ReadOfPath2 = c.read;
+    vq::SetRegistryReadHook(AnswerReadOfPath2);
+    CurrentRequest = {};
+    EXPECT_EQ(LoadConfiguration(), c.loads) << c.name;
+    vq::SetRegistryReadHook(nullptr);
+    EXPECT_LT(ReadsOfPath2, 10) << c.name << ": the start read the value again and again";
+    Strings paths;
+    for (const std::string& name : HiveValueNames(TestProductKey))
+      if (name.rfind("Path #", 0) == 0) paths.push_back(name);
+    EXPECT_EQ(paths, c.left) << c.name;
+    if (c.loads) {
+      EXPECT_EQ(LoadedPaths(), (Strings{"D:\\A", "D:\\C"})) << c.name;
+      EXPECT_EQ(PathListSize(), 2u) << c.name;
+    }
+    ReleaseConfiguration();
+  }
+}
 
 TEST_F(ConfigTest, DefaultValueIsTolerated) {
   RegisterFolder("Path #1", "Data", true);
@@ -256,11 +389,6 @@ TEST_F(ConfigTest, InstalledVersionsNeverExceedTheirRoom) {
   EXPECT_EQ(CollectedVersions().size(), (size_t)InstalledVersionsRoom) << "second pass";
   EXPECT_EQ(InstalledVersions[InstalledVersionsRoom], nullptr);
   RegCloseKey(key);
-}
-
-// Removes the hive and its log, so that the next case starts from no key.
-void ForgetHive() {
-  for (const char* suffix : {"", "-wal", "-shm"}) unlink((vq::HiveFile() + suffix).c_str());
 }
 
 // --- Removing a path value -------------------------------------------------------------------------------------
@@ -397,12 +525,7 @@ TEST_F(ConfigTest, AKillBetweenTheWritesOfARemovalLeavesAValidKey) {
                {"killed between the deletion and the count", 2, 1000 + SIGKILL, {"D:\\A", "D:\\C"}},
                {"not killed: two writes in all", 3, 0, {"D:\\A", "D:\\C"}}};
   for (const auto& c : cases) {
-    ForgetHive();
-    RegisterFolder("Path #1", "A", true);
-    RegisterFolder("Path #2", "B", true);
-    RegisterFolder("Path #3", "C", true);
-    SetHiveNumber(TestProductKey, "Path List Size", 3);
-    WriteIdentificationAndFolderNames();
+    RegisterThreeFolders();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -1,5 +1,6 @@
 // One name, one file: every name a search lists, joined to its folder, reaches exactly that entry through every
 // call that takes a path, and a name that cannot is reached by none; checked by device and inode.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -333,7 +334,7 @@ TEST_F(NamesTest, FoldersPassedThroughAreNotKeptOpen) {
 // Once a search listed a folder, a listed name reaches only the entry the search saw, through the folder it listed:
 // an entry removed, replaced or written since is not found (a folder: not found as a path), whatever the name
 // reaches now, and the call fails without looking again; the folder itself, moved away and replaced, is still the
-// one acted in.
+// one acted in. Another name of the same file made, removed or renamed since leaves it the listed entry.
 TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
   const auto replaceEntry = [&](const char* name) {
     const std::string path = onDriveD("L/") + name;
@@ -348,6 +349,7 @@ TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
     std::function<bool()> call;
     DWORD error;                             // the call's last error when it fails; 0: it succeeds
     std::map<std::string, std::string> left;  // Linux path under D: -> bytes ("" for a folder) that must remain
+    const char* gone = "Moved/keep.dat";      // Linux path under D: of the listed entry a call that succeeds removes
   } cases[] = {
       {"removed, its case twin beside it: attributes", [&] { fs::remove(onDriveD("L/A.dat")); },
        [] { return GetFileAttributesA("D:\\L\\A.dat") != INVALID_FILE_ATTRIBUTES; }, ERROR_FILE_NOT_FOUND,
@@ -366,6 +368,32 @@ TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
          std::ofstream(onDriveD("L/A.dat"), std::ios::app) << " and more";
        },
        [] { return shellDelete("D:\\L\\A.dat", false) == 0; }, ERROR_FILE_NOT_FOUND, {{"L/A.dat", "A and more"}}},
+      {"written since with the same size (the same inode): deleted",
+       [&] { std::ofstream(onDriveD("L/A.dat"), std::ios::binary) << "B"; },
+       [] { return shellDelete("D:\\L\\A.dat", false) == 0; }, ERROR_FILE_NOT_FOUND, {{"L/A.dat", "B"}}},
+      {"written since and its write time set back: deleted",
+       [&] {
+         struct stat listed = {};
+         stat(onDriveD("L/A.dat").c_str(), &listed);
+         std::ofstream(onDriveD("L/A.dat"), std::ios::app) << "+";
+         const struct timespec times[2] = {listed.st_atim, listed.st_mtim};
+         utimensat(AT_FDCWD, onDriveD("L/A.dat").c_str(), times, 0);
+       },
+       [] { return shellDelete("D:\\L\\A.dat", false) == 0; }, ERROR_FILE_NOT_FOUND, {{"L/A.dat", "A+"}}},
+      // A file's other names are the same file: one made, one removed, one renamed (as into the Trash).
+      {"another name of it made and removed since: deleted",
+       [&] {
+         fs::create_hard_link(onDriveD("L/A.dat"), onDriveD("other.dat"));
+         fs::remove(onDriveD("other.dat"));
+       },
+       [] { return shellDelete("D:\\L\\A.dat", false) == 0; }, 0, {{"L/a.dat", "a"}}, "L/A.dat"},
+      {"another name of it renamed since: trashed",
+       [&] {
+         fs::create_hard_link(onDriveD("L/A.dat"), onDriveD("other.dat"));
+         fs::rename(onDriveD("other.dat"), onDriveD("renamed.dat"));
+       },
+       [] { return shellDelete("D:\\L\\A.dat", true) == 0; }, 0, {{"L/a.dat", "a"}, {"renamed.dat", "A"}},
+       "L/A.dat"},
       {"a folder replaced by another: removed", [&] { replaceEntry("Sub"); },
        [] { return RemoveDirectoryA("D:\\L\\Sub") != FALSE; }, ERROR_PATH_NOT_FOUND, {{"L/Sub", ""}}},
       {"a folder replaced by another: searched",
@@ -396,7 +424,7 @@ TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
     makeFolder(onDriveD("L/Sub"));
     ASSERT_EQ(listed("D:\\L").size(), 4u) << c.what;
     // A file made now may get the inode number of one just removed; the clock that stamps files moves in ticks of a
-    // few milliseconds: past one, the file made since has another change time than the one listed.
+    // few milliseconds: past one, the file made since has another write time than the one listed.
     usleep(20 * 1000);
     c.change();
     SetLastError(0);
@@ -405,7 +433,7 @@ TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
     if (c.error != 0) {
       EXPECT_EQ(GetLastError(), c.error) << c.what;
     } else {
-      EXPECT_FALSE(exists(onDriveD("Moved/keep.dat"))) << c.what << ": the listed entry went";
+      EXPECT_FALSE(exists(onDriveD(c.gone))) << c.what << ": the listed entry went";
     }
     for (const auto& [path, bytes] : c.left) {
       const std::string onDisk = onDriveD(path);
@@ -418,6 +446,7 @@ TEST_F(NamesTest, AListedNameReachesOnlyTheListedEntry) {
     }
     EXPECT_FALSE(exists(root() + "/data/Trash/files/a.dat")) << c.what;
     fs::remove_all(onDriveD("L"));
+    fs::remove(onDriveD("renamed.dat"));
     fs::remove_all(onDriveD("Moved"));
     fs::remove_all(root() + "/data/Trash");
   }

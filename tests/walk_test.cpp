@@ -15,6 +15,7 @@
 #include "support/data_file.h"
 #include "support/other_user.h"
 #include "support/sandbox.h"
+#include "support/spelling_cases.h"
 #include "support/walk_fixture.h"
 
 namespace fs = std::filesystem;
@@ -185,10 +186,57 @@ TEST_F(WalkTest, DeletedDataFileCanBeRestoredFromTheTrash) {
   EXPECT_EQ(readFile(onDriveD("Data/Work/keep-me.dat")), content);
 }
 
+// A data file with several names (hard links) is a listed entry under each of them, as on Windows: every name
+// goes, permanently or each to the Trash with its own record, from which each is restored. The walk meets the
+// names in order: the first goes before the second is checked, and the second may have been listed before that
+// (in the folder above a sub-folder walked first).
+TEST_F(WalkTest, EveryNameOfAFileWithSeveralGoes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> names;  // the file's names below the case's folder, the first one written
+  } layouts[] = {
+      {"two names in one folder", {"a.dat", "b.dat"}},
+      {"three names in one folder", {"a.dat", "b.dat", "c.dat"}},
+      {"a sub-folder walked first, then the folder above", {"z.dat", "Sub/b.dat"}},
+      {"the folder above first, then a sub-folder", {"a.dat", "Sub/b.dat"}},
+  };
+  const std::string content = DataFileBytes(TestIdentification, TestInstalledVersion, 2048);
+  for (bool trash : {false, true}) {
+    for (const auto& layout : layouts) {
+      const std::string what = std::string(layout.name) + (trash ? ", to the Trash" : ", permanently");
+      const std::string folder = "Data/Work/" + what + "/";
+      writeFile(onDriveD(folder + layout.names[0]), content);
+      for (size_t i = 1; i < layout.names.size(); i++) {
+        makeFolder(fs::path(onDriveD(folder + layout.names[i])).parent_path());
+        fs::create_hard_link(onDriveD(folder + layout.names[0]), onDriveD(folder + layout.names[i]));
+      }
+      UseRecycleBin = trash ? 1 : 0;
+      EXPECT_TRUE(CleanFolder(("D:\\Data\\Work\\" + what).c_str())) << what;
+      EXPECT_EQ(treeOf(onDriveD(folder)), std::set<std::string>{}) << what << ": every name went, and the folders left empty";
+      if (!trash) continue;
+      std::set<std::string> wanted;
+      for (const std::string& name : layout.names) wanted.insert(onDriveD(folder + name));
+      EXPECT_EQ(TrashedPathsUnder(onDriveD(folder.substr(0, folder.size() - 1))), wanted) << what;
+      for (const std::string& name : layout.names) {
+        CommandResult restored = RunCommand("echo 0 | trash-restore '" + onDriveD(folder + name) + "'");
+        EXPECT_EQ(restored.status, 0) << what << ": " << name << ": " << restored.output;
+        EXPECT_EQ(readFile(onDriveD(folder + name)), content) << what << ": " << name;
+      }
+      struct stat first = {}, other = {};
+      for (size_t i = 1; i < layout.names.size(); i++) {
+        ASSERT_EQ(stat(onDriveD(folder + layout.names[0]).c_str(), &first), 0) << what;
+        ASSERT_EQ(stat(onDriveD(folder + layout.names[i]).c_str(), &other), 0) << what;
+        EXPECT_EQ(first.st_ino, other.st_ino) << what << ": " << layout.names[i] << " is the same file again";
+      }
+    }
+  }
+}
+
 TEST_F(WalkTest, PermanentDeletionLeavesTheTrashEmpty) {
   dataFile("Data/Work/a.dat", TestInstalledVersion, longAgo, longAgo);
   EXPECT_TRUE(CleanFolder("D:\\Data\\Work"));
   EXPECT_FALSE(exists(onDriveD("Data/Work/a.dat")));
+  // trash-list shows every mounted volume's Trash: other tests' too.
   EXPECT_EQ(TrashedPathsUnder(root()), std::set<std::string>{});
 }
 
@@ -440,6 +488,11 @@ TEST_F(WalkTest, RegisteredFoldersByAnySpelling) {
   EXPECT_TRUE(RunRequest(&job));
   EXPECT_EQ(treeOf(onDriveD("Data")),
             (std::set<std::string>{"Work/", "Work/Keep/", "Work/Keep2/", "Work/Keep3/", "Work/Keep4/", "Temp/"}));
+}
+
+TEST_F(WalkTest, RegisteredFoldersWithTheVerbatimPrefix) {
+  free(CurrentRequest.entries);
+  CheckSpellingCases();
 }
 
 // An entry that may not be looked at (the user may read the folder but not search it) still keeps its folder from

@@ -97,6 +97,30 @@ TEST_F(ConfigurationTest, LoadingDropsVanishedFoldersAndRewritesTheCount) {
   EXPECT_EQ(versions, (Strings{"7.2.0", "7.1.4"}));
 }
 
+// A registered folder on a drive letter that no drive has (a removable drive or a network drive not there) may
+// still exist: its value stays and counts, and it is not loaded. A folder gone from a drive that is there goes.
+TEST_F(ConfigurationTest, AFolderOnADriveThatIsNotThereStaysRegistered) {
+  const DWORD drives = GetLogicalDrives();
+  char letter = 0;
+  for (char c = 'Z'; c >= 'G' && !letter; c--)
+    if (!(drives & (1u << (c - 'A')))) letter = c;
+  if (!letter) GTEST_SKIP() << "every drive letter is taken";
+  const std::string absent = std::string(1, letter) + ":\\Data";
+  std::string data = registerFolder("Path #1", "Data", true);
+  registerFolder("Path #2", "Gone", false);
+  SetHiveText(TestProductKey, "Path #3", absent);
+  SetHiveText(TestProductKey, "Path #4", "\\\\?\\" + absent + "\\Sub");
+  SetHiveNumber(TestProductKey, "Path List Size", 4);
+  SetHiveText(TestProductKey, "File Identification", "VELMORA-Q DATA");
+  SetHiveText(TestProductKey, "DFPDirName", "Work");
+
+  ASSERT_TRUE(LoadConfiguration());
+  EXPECT_EQ(SortedValueNames(),
+            (Strings{"DFPDirName", "File Identification", "Path #1", "Path #3", "Path #4", "Path List Size"}));
+  EXPECT_EQ(pathListSize(), 3u);
+  EXPECT_EQ(LoadedPaths(), (Strings{data}));
+}
+
 // Values are read into fixed buffers whose sizes count the terminator: a value that needs one byte more than
 // its buffer does not fit (ERROR_MORE_DATA) and is treated as the system says for each value.
 TEST_F(ConfigurationTest, ValuesThatDoNotFitTheirBuffers) {
@@ -117,6 +141,34 @@ TEST_F(ConfigurationTest, ValuesThatDoNotFitTheirBuffers) {
   SetHiveText(TestProductKey, "File Identification", "VELMORA-Q DATA");
   SetHiveText(TestProductKey, "Path #1", "C:\\" + std::string(300, 'x'));
   EXPECT_FALSE(LoadConfiguration()) << "a path value longer than a path fails loading";
+}
+
+DWORD WINAPI LoadOnThread(LPVOID) { return LoadConfiguration() ? 1 : 0; }
+
+// A path value whose name has a character outside the ANSI code page: the ANSI enumeration gives it with "?" in
+// that place, and no value of that name can be read. The key is not sound, and the start says so and ends.
+TEST_F(ConfigurationTest, APathValueWhoseNameTheAnsiCallsCannotSpellMakesTheKeyUnsound) {
+  if (GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8, which spells every name";
+  registerFolder("Path #1", "Data", true);
+  SetHiveText(TestProductKey, "File Identification", "VELMORA-Q DATA");
+  SetHiveText(TestProductKey, "DFPDirName", "Work");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, TestProductKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  const wchar_t folder[] = L"C:\\Data";
+  ASSERT_EQ(RegSetValueExW(key, L"Path #\u4e00", 0, REG_SZ, (const BYTE*)folder, sizeof folder), ERROR_SUCCESS);
+  RegCloseKey(key);
+  SetHiveNumber(TestProductKey, "Path List Size", 2);
+
+  HANDLE thread = CreateThread(nullptr, 0, LoadOnThread, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  const DWORD waited = WaitForSingleObject(thread, 20000);
+  if (waited != WAIT_OBJECT_0) TerminateThread(thread, 2);
+  DWORD loaded = 2;
+  GetExitCodeThread(thread, &loaded);
+  CloseHandle(thread);
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the start did not end";
+  EXPECT_EQ(loaded, 0u) << "the key is not sound";
+  EXPECT_EQ(SortedValueNames(), (Strings{"DFPDirName", "File Identification", "Path #1", "Path #?", "Path List Size"}));
 }
 
 TEST_F(ConfigurationTest, RemovePathValueDeletesTheMatchIgnoringCaseAndLowersTheCount) {

@@ -13,6 +13,7 @@
 #include "scratch.h"
 #include "support/data_stamps.h"
 #include "support/hive_fixture.h"
+#include "support/spelling_cases.h"
 #include "support/walk_bars.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,8 @@ TEST_F(EngineTest, EachRuleDeletesTheDataFilesItSelects) {
     EXPECT_EQ(treeOf(folder), expected) << c.name;
   }
 }
+
+TEST_F(EngineTest, RegisteredFoldersWithTheVerbatimPrefix) { CheckSpellingCases(); }
 
 // Emptied sub-folders go unless registered, by any spelling; folders keeping other files stay. The progress bar holds the range
 // of the last folder entered and the status bar shows that folder: "Zz", last by name and by creation.

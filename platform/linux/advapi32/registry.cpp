@@ -27,6 +27,7 @@ uintptr_t NextHandle = 0x10000;
 constexpr REGSAM WriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 
 std::atomic<vq::RegistryWriteHook> WriteHook{nullptr};
+std::atomic<vq::RegistryReadHook> ReadHook{nullptr};
 
 // Calls the test seam before a write opens the hive.
 void BeforeWrite() {
@@ -108,6 +109,7 @@ LONG CopyData(const vq::HiveValue& value, LPDWORD type, LPBYTE data, LPDWORD siz
 }  // namespace
 
 void vq::SetRegistryWriteHook(RegistryWriteHook hook) { WriteHook = hook; }
+void vq::SetRegistryReadHook(RegistryReadHook hook) { ReadHook = hook; }
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
@@ -198,6 +200,8 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLeng
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
   if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
+  if (vq::RegistryReadHook hook = ReadHook.load())
+    if (LONG error = hook(valueName ? valueName : "")) return error;
   HiveSession session;
   int64_t id;
   vq::HiveValue value;

@@ -1,11 +1,19 @@
-// A seam in the registry calls for tests: a function called before each call that writes opens the hive, so
-// that a test can end a process between two writes as a kill would, or act as another process at that moment.
+// Seams in the registry calls for tests: a function called before each call that writes opens the hive, so that a
+// test can end a process between two writes as a kill would, or act as another process at that moment; and one
+// called before each read of a value, which can fail the read as the registry may.
 #pragma once
+
+#include "win_types.h"
 
 namespace vq {
 
 using RegistryWriteHook = void (*)();
 // Null (the default) calls nothing.
 void SetRegistryWriteHook(RegistryWriteHook hook);
+
+// Called by RegQueryValueExA with the value's name before it opens the hive: ERROR_SUCCESS lets the read go on, any
+// other result fails it with that result. Null (the default) calls nothing.
+using RegistryReadHook = LONG (*)(const char* valueName);
+void SetRegistryReadHook(RegistryReadHook hook);
 
 }  // namespace vq

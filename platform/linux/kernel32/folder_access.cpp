@@ -304,7 +304,7 @@ bool FindNamedEntry(const char* windowsPath, NamedEntry* entry) {
 EntryIdentity IdentityOf(const struct statx& info) {
   const auto nanoseconds = [](const statx_timestamp& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
   return EntryIdentity{DeviceOf(info), info.stx_ino, (info.stx_mask & STATX_BTIME) ? nanoseconds(info.stx_btime) : 0,
-                       nanoseconds(info.stx_ctime), static_cast<uint32_t>(info.stx_mode & S_IFMT)};
+                       nanoseconds(info.stx_mtime), info.stx_size, static_cast<uint32_t>(info.stx_mode & S_IFMT)};
 }
 
 bool IsListedEntry(const NamedEntry& entry, const struct statx& info) {
@@ -313,7 +313,7 @@ bool IsListedEntry(const NamedEntry& entry, const struct statx& info) {
   const EntryIdentity now = IdentityOf(info);
   if (now.device == listed.device && now.inode == listed.inode && now.type == listed.type &&
       (now.born == 0 || listed.born == 0 || now.born == listed.born) &&
-      (listed.type == S_IFDIR || now.changed == listed.changed))
+      (listed.type == S_IFDIR || (now.written == listed.written && now.size == listed.size)))
     return true;
   errno = ENOENT;
   return false;

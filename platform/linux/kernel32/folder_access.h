@@ -73,12 +73,12 @@ bool OpenSearchedFolder(const WindowsPath& path, std::shared_ptr<Folder>* folder
 bool FindNamedEntry(const char* windowsPath, NamedEntry* entry);
 
 // What a look at an entry (with IdentityMask at least) tells of which file it is.
-constexpr unsigned IdentityMask = STATX_TYPE | STATX_INO | STATX_CTIME | STATX_BTIME;
+constexpr unsigned IdentityMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_SIZE | STATX_BTIME;
 EntryIdentity IdentityOf(const struct statx& info);
 
-// True when `info` (a look at the entry, or at what opening it gave) is the file the search listed, unchanged since
-// unless it is a folder, or when no search described the entry; else false with errno ENOENT: the listed entry is
-// gone.
+// True when `info` (a look at the entry, or at what opening it gave) is the file the search listed (see
+// EntryIdentity), not written since unless it is a folder, or when no search described the entry; else false with
+// errno ENOENT: the listed entry is gone.
 bool IsListedEntry(const NamedEntry& entry, const struct statx& info);
 // True when the entry's name still reaches the file the search listed, or, given `opened`, when that descriptor
 // opened through the name is that file (see IsListedEntry); false with errno set.

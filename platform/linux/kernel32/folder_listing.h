@@ -10,14 +10,18 @@
 
 namespace vq {
 
-// The file an entry was when a search described it. An inode number may be given to a new file as soon as the old
-// one is gone: the times tell them apart, its birth where the file system records it, and for all but a folder
-// (whose contents change as the walk works in it) its last change, which also tells of a file changed since.
+// The file an entry was when a search described it, and what it held then. An inode number may be given to a new
+// file as soon as the old one is gone: its birth tells them apart where the file system records one, and for all
+// but a folder (whose contents change as the walk works in it) its last write and size, which also tell of a file
+// written since. The change time is not part of it: it moves too when the file gains or loses a name (another
+// hard link made, deleted or moved to the Trash) or changes owner or permissions, and the file is still the one
+// listed, holding what it held.
 struct EntryIdentity {
   uint64_t device = 0, inode = 0;
-  int64_t born = 0;     // birth time in nanoseconds since 1970; 0 where the file system records none
-  int64_t changed = 0;  // last change of the entry's data or attributes, in nanoseconds since 1970
-  uint32_t type = 0;    // the S_IFMT bits; 0 while no search described the entry
+  int64_t born = 0;      // birth time in nanoseconds since 1970; 0 where the file system records none
+  int64_t written = 0;   // last write of the entry's data, in nanoseconds since 1970
+  uint64_t size = 0;     // in bytes
+  uint32_t type = 0;     // the S_IFMT bits; 0 while no search described the entry
 };
 
 // Win32 names are one name whatever their (ASCII) case, and cannot hold some characters nor end with a dot or a
