@@ -598,6 +598,9 @@ TEST_F(RaceTest, ALinkExchangedInAboveTheFolderAsItsFilesAreTrashed) {
           for (;;)
             if (Exchange(y, link) == 0) exchanges.add();
         });
+        // The walk goes on once X is exchanging (a trashing takes less than his start).
+        const long long until = Nanoseconds() + 10 * 1000000000LL;
+        while (exchanges.value() == 0 && Nanoseconds() < until) usleep(100);
       } else if (!inSub && x) {
         x->stop();
       }
