@@ -189,7 +189,8 @@ TEST_F(WalkTest, PermanentDeletionLeavesTheTrashEmpty) {
   dataFile("Data/Work/a.dat", TestInstalledVersion, longAgo, longAgo);
   EXPECT_TRUE(CleanFolder("D:\\Data\\Work"));
   EXPECT_FALSE(exists(onDriveD("Data/Work/a.dat")));
-  EXPECT_EQ(RunCommand("trash-list").output, "");
+  // trash-list shows every mounted volume's Trash, other tests' among them: this test's files alone count.
+  EXPECT_EQ(TrashedPathsUnder(root()), std::set<std::string>{});
 }
 
 // The walk reads the header of the files it examines, and none of those reads moves an access time.
