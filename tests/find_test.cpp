@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "win32.h"
+#include "support/colliding_names.h"
 #include "support/other_user.h"
 #include "support/sandbox.h"
 
@@ -226,6 +227,54 @@ TEST_F(FindTest, PermissionsAsAnotherUser) {
             FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(RunAsOtherUser([] { return (int)GetFileAttributesA("D:\\Open\\owner-only"); }),
             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+}
+
+// 100,000 names whose plain FNV-1a hashes all fall in 256 neighbouring slots of a table sized for them (2^18 slots,
+// at most half full) are listed, and each examined, opened and deleted by its name as a purge does, in time that
+// grows with the folder's size, not with its square: a table keyed by that hash took minutes for this (66.9 s only to
+// list such a folder, against 0.72 s). The work runs in a child process under a deadline many times what it takes
+// (a few seconds here; the speed itself is measured in bench/).
+TEST_F(FindTest, NamesThatCollideInAPlainHashAreListedInBoundedTime) {
+  constexpr unsigned DeadlineSeconds = 30;
+  const std::vector<std::string> names = NamesCollidingInFnv1a(100000, 18, 256);
+  makeFolder(onDriveD("Colliding"));
+  const int folder = open(onDriveD("Colliding").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  for (const std::string& name : names) {
+    const int made = openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(made, 0) << name;
+    close(made);
+  }
+  close(folder);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(DeadlineSeconds);
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA("D:\\Colliding\\*", &data);
+    if (search == INVALID_HANDLE_VALUE) _exit(2);
+    size_t listed = 0, purged = 0;  // "..", then every name
+    while (FindNextFileA(search, &data)) listed++;
+    for (const std::string& name : names) {
+      const std::string path = "D:\\Colliding\\" + name;
+      HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (GetFileAttributesA(path.c_str()) != FILE_ATTRIBUTE_ARCHIVE || file == INVALID_HANDLE_VALUE) continue;
+      CloseHandle(file);
+      std::string list = path + '\0';
+      SHFILEOPSTRUCTA operation = {};
+      operation.wFunc = FO_DELETE;
+      operation.pFrom = list.c_str();
+      operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+      purged += SHFileOperationA(&operation) == 0;
+    }
+    _exit(listed == names.size() + 1 && purged == names.size() ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "not done within " << DeadlineSeconds << " s (signal " << WTERMSIG(status)
+                                    << ")";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every name listed and purged: status " << status;
+  EXPECT_TRUE(fs::is_empty(onDriveD("Colliding")));
 }
 
 }  // namespace

@@ -3,14 +3,19 @@
 // mounted as drive D:, with deleted files going for good and to the Trash. The walk reaches no entry it did not
 // list, and every listed old data file that stayed put still goes.
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -45,10 +50,77 @@ std::string NameOf(const Setting& setting) {
 // Runs `body` in a process of its own as `user`, and gives its result: 0 when the change was made, else the errno.
 int AsUser(uid_t user, const std::function<int()>& body) { return RunAsOtherUser(body, user, user); }
 int ResultOf(int status) { return status == 0 ? 0 : errno; }
+// `format` with the number `k` in it.
+std::string Numbered(const char* format, int k) {
+  char text[64];
+  snprintf(text, sizeof text, format, k);
+  return text;
+}
+long long Nanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+int Exchange(const std::string& a, const std::string& b) {
+  return ResultOf(static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE)));
+}
+
+// A count that a test's other processes add to and the test reads, in memory shared with them.
+class SharedCount {
+ public:
+  SharedCount()
+      : count_(static_cast<std::atomic<long>*>(
+            mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {}
+  ~SharedCount() { munmap(count_, sizeof *count_); }
+  SharedCount(const SharedCount&) = delete;
+  SharedCount& operator=(const SharedCount&) = delete;
+  void add() { count_->fetch_add(1); }
+  long value() const { return count_->load(); }
+
+ private:
+  std::atomic<long>* count_;
+};
+
+// Another user's process running while the walk works, until the test ends it: `body` as `user`, which may tell the
+// test through `ready()` (a pipe) that it is ready.
+class OtherProcess {
+ public:
+  OtherProcess(uid_t user, const std::function<int(const std::function<void()>& ready)>& body) {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    child_ = StartAsOtherUser(
+        [&] {
+          close(ends[0]);
+          return body([&] { (void)!write(ends[1], "r", 1); });
+        },
+        user, user);
+    close(ends[1]);
+    char signal;
+    ready_ = read(ends[0], &signal, 1) == 1;
+    close(ends[0]);
+  }
+  ~OtherProcess() { stop(); }
+  // True once the process said it was ready.
+  bool ready() const { return ready_; }
+  // Kills the process and waits for it.
+  void stop() {
+    if (child_ <= 0) return;
+    kill(child_, SIGKILL);
+    WaitForOtherUser(child_);
+    child_ = -1;
+  }
+
+ private:
+  pid_t child_ = -1;
+  bool ready_ = false;
+};
 
 // What the entry step runs in this test (see vq::EntryStep): after a call found the entry a path names, before it
 // checks and acts on it.
 std::function<void(vq::EntryAction, const char*)> OnEntry;
+// What the move step runs (see vq::MoveStep): once a call checked the entry against the listing, before it moves it
+// where nobody else can change it; and once it moved it, before it checks it there.
+std::function<void(const vq::NamedEntry&, vq::MoveMoment)> OnMove;
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -68,9 +140,14 @@ class RaceTest : public WalkWithHookTest {
     vq::EntryStep = [](vq::EntryAction action, const char* path) {
       if (OnEntry) OnEntry(action, path);
     };
+    usualMoveStep = vq::MoveStep;
+    vq::MoveStep = [](const vq::NamedEntry& entry, vq::MoveMoment moment) {
+      if (OnMove) OnMove(entry, moment);
+    };
   }
   void TearDown() override {
     if (usualEntryStep) vq::EntryStep = usualEntryStep;
+    if (usualMoveStep) vq::MoveStep = usualMoveStep;
     OnEntry = nullptr;
     endCase();
     WalkWithHookTest::TearDown();
@@ -91,6 +168,7 @@ class RaceTest : public WalkWithHookTest {
   void endCase() {
     OnStep = nullptr;
     OnEntry = nullptr;
+    OnMove = nullptr;
     vq::ForgetHeldFolders();
     mounts.releaseAll();
   }
@@ -106,13 +184,31 @@ class RaceTest : public WalkWithHookTest {
     chown(onDriveD(relative).c_str(), owner, owner);
   }
 
+  // Y's folder of two recent data files, one.dat and two.dat, which no walk may touch.
+  void folderOfY(const std::string& relative) const {
+    ownedFolder(relative, OwningUser);
+    ownedFile(relative + "/one.dat", recentData, OwningUser, recent);
+    ownedFile(relative + "/two.dat", recentData, OwningUser, recent);
+  }
+  // True when the folder `linuxFolder` is such a folder of Y's, whole.
+  bool isFolderOfY(const std::string& linuxFolder) const {
+    return treeOf(linuxFolder) == Names{"one.dat", "two.dat"} && readFile(linuxFolder + "/one.dat") == recentData &&
+           readFile(linuxFolder + "/two.dat") == recentData;
+  }
+
   Names TrashedPaths() const { return TrashedPathsUnder(root()); }
 
-  bool walk() { return CleanFolder("D:\\Data\\Work"); }
+  // The walk of D:\Data\Work, on this thread, which then lets go of what it held, as a run's worker does at its end.
+  bool walk() {
+    const bool walked = CleanFolder("D:\\Data\\Work");
+    vq::ForgetHeldFolders();
+    return walked;
+  }
   Names work() const { return treeOf(onDriveD("Data/Work")); }
 
   TestMounts mounts;
   void (*usualEntryStep)(vq::EntryAction, const char*) = nullptr;
+  void (*usualMoveStep)(const vq::NamedEntry&, vq::MoveMoment) = nullptr;
   const std::string oldData = DataFileBytes(TestIdentification, TestInstalledVersion, 2048);
   const std::string recentData = DataFileBytes(TestIdentification, TestInstalledVersion2, 3000);
 };
@@ -324,6 +420,213 @@ TEST_F(RaceTest, ListedFolderRenamedBeforeItsFilesAreTrashed) {
       EXPECT_EQ(work(), (Names{"Moved/", "Moved/a.dat", "Moved/b.dat"})) << name;
       EXPECT_TRUE(readFile(moved + "/a.dat") == oldData) << name;
     }
+  }
+}
+
+// In a shared folder that is not sticky, X's old data file X.dat, and beside it Y's folder G of recent data files or
+// Y's recent data file Y.dat. Once the walk has checked X.dat against its listing, just before it deletes or trashes
+// it, X exchanges X.dat with Y's entry. Nothing of Y's moves or goes (the entry the name reaches then is not the one
+// listed, and a folder never goes for a file), and X's file stays under Y's name.
+TEST_F(RaceTest, AFileExchangedForAnotherUsersEntryOnceChecked) {
+  struct Target {
+    const char* name;
+    const char* entry;
+    bool folder;
+  } targets[] = {{"Y's folder G", "G", true}, {"Y's recent data file Y.dat", "Y.dat", false}};
+  for (const Setting& setting : Settings) {
+    for (const Target& target : targets) {
+      const std::string name = NameOf(setting) + ", X.dat exchanged for " + target.name;
+      const std::string why = startCase(setting, 0777);
+      if (!why.empty()) GTEST_SKIP() << why;
+      ownedFile("Data/Work/X.dat", oldData, ChangingUser, longAgo);
+      if (target.folder) {
+        folderOfY("Data/Work/G");
+      } else {
+        ownedFile("Data/Work/Y.dat", recentData, OwningUser, recent);
+      }
+      const std::string x = onDriveD("Data/Work/X.dat"), y = onDriveD(std::string("Data/Work/") + target.entry);
+      int changed = -1;
+      OnMove = [&](const vq::NamedEntry& entry, vq::MoveMoment moment) {
+        if (moment == vq::MoveMoment::Checked && entry.name == "X.dat" && changed == -1)
+          changed = AsUser(ChangingUser, [&] { return Exchange(x, y); });
+      };
+      EXPECT_TRUE(walk()) << name;
+      EXPECT_EQ(changed, 0) << name << ": X exchanged X.dat for Y's entry once the walk had checked it";
+      if (target.folder) {
+        EXPECT_EQ(work(), (Names{"G", "X.dat/", "X.dat/one.dat", "X.dat/two.dat"})) << name;
+        EXPECT_TRUE(isFolderOfY(x)) << name;
+      } else {
+        EXPECT_EQ(work(), (Names{"X.dat", "Y.dat"})) << name;
+        EXPECT_TRUE(readFile(x) == recentData) << name;
+      }
+      EXPECT_TRUE(readFile(y) == oldData) << name << ": X's file stays, under Y's name";
+      EXPECT_EQ(TrashedPaths(), Names{}) << name;
+    }
+  }
+}
+
+// The same exchange for Y's folder G, and once the walk moved what X.dat then named (G) where nobody else can change
+// it, X makes a new, empty folder X.dat, so that G cannot go back under that name without replacing it. G then stays
+// whole where it moved, never deleted (in the volume's Trash, with a record of X.dat's place, or in the staging
+// folder the walk made in Work for its deletions), and X's new X.dat stays too.
+TEST_F(RaceTest, AnExchangedFolderWhoseNameIsTakenAgainStaysWhole) {
+  for (const Setting& setting : Settings) {
+    const std::string name = NameOf(setting);
+    const std::string why = startCase(setting, 0777);
+    if (!why.empty()) GTEST_SKIP() << why;
+    ownedFile("Data/Work/X.dat", oldData, ChangingUser, longAgo);
+    folderOfY("Data/Work/G");
+    const std::string folder = onDriveD("Data/Work"), x = folder + "/X.dat", g = folder + "/G";
+    int exchanged = -1, retaken = -1;
+    OnMove = [&](const vq::NamedEntry& entry, vq::MoveMoment moment) {
+      if (entry.name != "X.dat") return;
+      if (moment == vq::MoveMoment::Checked && exchanged == -1) {
+        exchanged = AsUser(ChangingUser, [&] { return Exchange(x, g); });
+      } else if (moment == vq::MoveMoment::Moved && retaken == -1) {
+        retaken = AsUser(ChangingUser, [&] { return ResultOf(mkdir(x.c_str(), 0755)); });
+      }
+    };
+    EXPECT_TRUE(walk()) << name;
+    EXPECT_EQ(exchanged, 0) << name;
+    EXPECT_EQ(retaken, 0) << name << ": X made a new X.dat once G moved";
+    EXPECT_EQ(treeOf(x), Names{}) << name;
+    EXPECT_TRUE(readFile(g) == oldData) << name;
+    std::string moved = onDriveD(".Trash-0/files/X.dat");
+    if (!setting.toTrash) {
+      Names staging;
+      for (const std::string& entry : work())
+        if (entry.rfind(".vqclean-", 0) == 0 && entry.find('/') == entry.size() - 1) staging.insert(entry);
+      ASSERT_EQ(staging.size(), 1u) << name << ": the folder made for the deletion stays, holding G";
+      moved = folder + "/" + *staging.begin() + "X.dat";
+    }
+    EXPECT_TRUE(isFolderOfY(moved)) << name << ": G whole in " << moved;
+    EXPECT_EQ(TrashedPaths(), (setting.toTrash ? Names{x} : Names{})) << name;
+  }
+}
+
+// The same as X would do it alone, as files go to the Trash: he watches the shared folder and, once the walk closes
+// the header it read of one of his old data files, exchanges that file with Y's folder of the same number (X000.dat
+// with G000, ...), after a delay of as many microseconds as the number, so that the exchanges fall at every moment
+// of the trashing. Each of Y's folders stays whole.
+TEST_F(RaceTest, AFileExchangedAtTheCloseOfItsHeaderRead) {
+  constexpr int Pairs = 100;
+  constexpr long long DelayStep = 1000;  // ns
+  for (const Setting& setting : Settings) {
+    if (!setting.toTrash) continue;  // a deletion follows the header read too closely for X to come before it
+    const std::string name = NameOf(setting);
+    const std::string why = startCase(setting, 0777);
+    if (!why.empty()) GTEST_SKIP() << why;
+    for (int k = 0; k < Pairs; k++) {
+      ownedFile(Numbered("Data/Work/X%03d.dat", k), oldData, ChangingUser, longAgo);
+      ownedFolder(Numbered("Data/Work/G%03d", k), OwningUser);
+      ownedFile(Numbered("Data/Work/G%03d/y.dat", k), recentData, OwningUser, recent);
+    }
+    const std::string work = onDriveD("Data/Work");
+    SharedCount exchanges;
+    OtherProcess x(ChangingUser, [&](const std::function<void()>& ready) {
+      const int watch = inotify_init1(IN_CLOEXEC);
+      if (watch < 0 || inotify_add_watch(watch, work.c_str(), IN_ACCESS | IN_CLOSE_NOWRITE) < 0) return 1;
+      ready();
+      // The header read is the one that reads: the read-ahead's opening of a file reads nothing through it.
+      std::set<std::string> read, done;
+      alignas(inotify_event) char events[64 * 1024];
+      for (;;) {
+        const ssize_t length = ::read(watch, events, sizeof events);
+        if (length <= 0) return 2;
+        for (ssize_t at = 0; at < length;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+          at += static_cast<ssize_t>(sizeof *event + event->len);
+          int k;
+          char end;
+          if (event->len == 0 || sscanf(event->name, "X%3d.da%c", &k, &end) != 2 || end != 't') continue;
+          if (event->mask & IN_ACCESS) read.insert(event->name);
+          if (!(event->mask & IN_CLOSE_NOWRITE) || !read.count(event->name) || !done.insert(event->name).second)
+            continue;
+          for (const long long until = Nanoseconds() + k * DelayStep; Nanoseconds() < until;) {
+          }
+          if (Exchange(work + "/" + event->name, work + Numbered("/G%03d", k)) == 0) exchanges.add();
+        }
+      }
+    });
+    ASSERT_TRUE(x.ready()) << name << ": X watches the folder";
+    EXPECT_TRUE(walk()) << name;
+    x.stop();
+    int lost = 0;
+    for (int k = 0; k < Pairs; k++) {
+      const bool stayed = readFile(work + Numbered("/G%03d/y.dat", k)) == recentData ||
+                          readFile(work + Numbered("/X%03d.dat/y.dat", k)) == recentData;
+      lost += !stayed;
+    }
+    EXPECT_GT(exchanges.value(), 0) << name << ": X exchanged files for Y's folders";
+    RecordProperty(std::string("exchanges_") + NameOf(setting.fileSystem), std::to_string(exchanges.value()));
+    EXPECT_EQ(lost, 0) << name << ": Y's folders lost, of " << exchanges.value() << " exchanged";
+  }
+}
+
+// In a shared folder that is not sticky, Y's folder Y, holding Y's old data files in Y\sub, and X's link L to a
+// folder of his on another file system, shaped like Y. While the walk trashes the files of Y\sub to the volume's
+// Trash, X exchanges Y and L again and again. Every file goes to the volume's own Trash, its record naming where its
+// folder was when it went (Y or L); no other Trash is made, and nothing reaches X's folder.
+TEST_F(RaceTest, ALinkExchangedInAboveTheFolderAsItsFilesAreTrashed) {
+  constexpr int Files = 100;
+  for (const Setting& setting : Settings) {
+    if (!setting.toTrash) continue;
+    const std::string name = NameOf(setting);
+    const std::string why = startCase(setting, 0777);
+    if (!why.empty()) GTEST_SKIP() << why;
+    ownedFolder("Data/Work/Y", OwningUser);
+    ownedFile("Data/Work/Y/keep.dat", recentData, OwningUser, recent);
+    ownedFolder("Data/Work/Y/sub", OwningUser);
+    Names trashed;
+    for (int k = 0; k < Files; k++) {
+      ownedFile(Numbered("Data/Work/Y/sub/f%03d.dat", k), oldData, OwningUser, longAgo);
+      trashed.insert(Numbered("f%03d.dat", k));
+    }
+    const std::string outside = root() + "/outside-" + NameOf(setting.fileSystem);
+    makeFolder(outside + "/sub");
+    chown(outside.c_str(), ChangingUser, ChangingUser);
+    chown((outside + "/sub").c_str(), ChangingUser, ChangingUser);
+    const std::string y = onDriveD("Data/Work/Y"), link = onDriveD("Data/Work/L");
+    ASSERT_EQ(AsUser(ChangingUser, [&] { return ResultOf(symlink(outside.c_str(), link.c_str())); }), 0) << name;
+    SharedCount exchanges;
+    std::unique_ptr<OtherProcess> x;
+    OnStep = [&] {
+      const bool inSub = statusText() == "D:\\Data\\Work\\y\\sub";
+      if (inSub && !x) {
+        x = std::make_unique<OtherProcess>(ChangingUser, [&](const std::function<void()>& ready) -> int {
+          ready();
+          for (;;)
+            if (Exchange(y, link) == 0) exchanges.add();
+        });
+        // The walk goes on once X is exchanging (a trashing takes less than his start).
+        const long long until = Nanoseconds() + 10 * 1000000000LL;
+        while (exchanges.value() == 0 && Nanoseconds() < until) usleep(100);
+      } else if (!inSub && x) {
+        x->stop();
+      }
+    };
+    EXPECT_TRUE(walk()) << name;
+    ASSERT_TRUE(x && x->ready()) << name << ": X exchanged Y and L while the walk was in Y\\sub";
+    x->stop();
+    struct stat st;
+    if (lstat(y.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) Exchange(y, link);  // Y and L as they were
+    EXPECT_GT(exchanges.value(), 0) << name;
+    RecordProperty(std::string("exchanges_") + NameOf(setting.fileSystem), std::to_string(exchanges.value()));
+    EXPECT_EQ(treeOf(onDriveD(".Trash-0/files")), trashed) << name << ": every file in the volume's Trash";
+    Names recordedElsewhere;  // files whose record in the volume's Trash names neither place
+    for (const std::string& file : trashed) {
+      const std::string record = readFile(onDriveD(".Trash-0/info/" + file + ".trashinfo"));
+      if (record.find("\nPath=Data/Work/Y/sub/" + file + "\n") == std::string::npos &&
+          record.find("\nPath=Data/Work/L/sub/" + file + "\n") == std::string::npos)
+        recordedElsewhere.insert(file);
+    }
+    EXPECT_EQ(recordedElsewhere, Names{}) << name;
+    Names trashes;
+    for (const std::string& entry : treeOf(root()))
+      if (entry.find(".Trash") != std::string::npos && entry.rfind("d/.Trash-0", 0) != 0) trashes.insert(entry);
+    EXPECT_EQ(trashes, Names{}) << name << ": no other Trash";
+    EXPECT_EQ(treeOf(outside), Names{"sub/"}) << name << ": nothing in X's folder";
+    EXPECT_TRUE(readFile(y + "/keep.dat") == recentData) << name;
   }
 }
 

@@ -1,12 +1,19 @@
 // RemoveDirectoryA and SHFileOperationA beyond the conformance tests (conformance/shell32_test.cpp): links and
 // their targets, folders, names of MAX_PATH characters, the last error, and the operations the stand-in refuses.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
-#include "win32.h"
+#include "folder_access.h"
 #include "support/sandbox.h"
+#include "win32.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +88,63 @@ TEST_F(ShellTest, Refusals) {
   }
   EXPECT_TRUE(exists(onDriveD("Data\\c.dat")));
   SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, "D:\\Data", nullptr);
+}
+
+// A file of a folder that others may change is deleted through a folder of the user's own made beside it for the
+// thread's deletions there, which goes before the next search; where no such folder can be made (a volume without a
+// free inode), the file is deleted in place. A folder is never deleted, nor moved, whatever its folder.
+TEST_F(ShellTest, DeletingInAFolderOthersMayChange) {
+  struct Case {
+    const char* name;
+    bool full;  // on a volume without a free inode
+  } cases[] = {{"a folder writable by all", false}, {"the same on a full volume", true}};
+  for (const Case& c : cases) {
+    const std::string volume = root() + "/volume";
+    if (c.full) {
+      if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+      makeFolder(volume);
+      ASSERT_EQ(mount("vqfull", volume.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16"), 0) << strerror(errno);
+    }
+    const std::string folder = (c.full ? volume : onDriveD("Shared")) + "/Work";
+    const std::string drive = c.full ? "E:\\Work" : "D:\\Shared\\Work";
+    if (c.full && !exists(prefix() + "/dosdevices/e:")) mapDrive('e', volume);
+    makeFolder(folder + "/Folder");
+    writeFile(folder + "/file.dat", "x");
+    chmod(folder.c_str(), 0777);
+    for (int i = 0; c.full; i++) {  // every inode taken
+      const int made = open((volume + "/filler" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+      if (made < 0) break;
+      close(made);
+    }
+    if (c.full) {
+      EXPECT_NE(mkdir((folder + "/room").c_str(), 0700), 0) << c.name << ": no inode is left";
+    }
+    struct statx before, after;
+    statx(AT_FDCWD, (folder + "/Folder").c_str(), 0, STATX_CTIME, &before);
+    EXPECT_EQ(Delete(drive + "\\file.dat"), 0) << c.name;
+    EXPECT_NE(Delete(drive + "\\Folder"), 0) << c.name;
+    statx(AT_FDCWD, (folder + "/Folder").c_str(), 0, STATX_CTIME, &after);
+    EXPECT_TRUE(before.stx_ctime.tv_sec == after.stx_ctime.tv_sec &&
+                before.stx_ctime.tv_nsec == after.stx_ctime.tv_nsec)
+        << c.name << ": the folder did not even move";
+    // A search shows what is left, and nothing of the deletion's folder, which the search removes first.
+    std::set<std::string> listed, left;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((drive + "\\*").c_str(), &data);
+    EXPECT_NE(search, INVALID_HANDLE_VALUE) << c.name;
+    if (search != INVALID_HANDLE_VALUE) {
+      do listed.insert(data.cFileName);
+      while (FindNextFileA(search, &data));
+      FindClose(search);
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename());
+    EXPECT_EQ(listed, (std::set<std::string>{".", "..", "Folder"})) << c.name;
+    EXPECT_EQ(left, std::set<std::string>{"Folder"}) << c.name;
+    if (c.full) {
+      vq::ForgetHeldFolders();  // as a thread's end does: the search held the volume's folder
+      EXPECT_EQ(umount(volume.c_str()), 0) << strerror(errno);
+    }
+  }
 }
 
 }  // namespace

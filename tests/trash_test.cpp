@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
+#include "support/other_user.h"
 #include "support/sandbox.h"
 #include "trash.h"
 #include "win32.h"
@@ -137,6 +139,39 @@ TEST_F(TrashTest, ATrashRemovedBetweenCallsIsMadeAgain) {
   EXPECT_TRUE(exists(HomeTrash() + "/info/second.dat.trashinfo"));
 }
 
+// The home trash is checked as a volume's is: where its files/ or info/ is a link, or a folder that others may
+// change, nothing is trashed, the file stays and nothing reaches the link's target.
+TEST_F(TrashTest, AHomeTrashThatOthersMayChangeIsNotUsed) {
+  struct Case {
+    const char* name;
+    const char* folder;  // of the Trash
+    bool link;           // a link to a folder elsewhere, else a folder writable by all
+  } cases[] = {{"files/ writable by all", "files", false},
+               {"info/ writable by all", "info", false},
+               {"files/ a link", "files", true},
+               {"info/ a link", "info", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string home = root() + "/home-" + std::to_string(++n), trash = home + "/Trash";
+    const std::string elsewhere = root() + "/elsewhere-" + std::to_string(n);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    makeFolder(trash + "/info");
+    makeFolder(trash + "/files");
+    makeFolder(elsewhere);
+    if (c.link) {
+      fs::remove(trash + "/" + c.folder);
+      fs::create_directory_symlink(elsewhere, trash + "/" + c.folder);
+    } else {
+      chmod((trash + "/" + c.folder).c_str(), 0777);
+    }
+    writeFile(onDriveD("Data\\file.dat"), "x");
+    EXPECT_NE(Trash("D:\\Data\\file.dat"), 0) << c.name;
+    EXPECT_TRUE(exists(onDriveD("Data\\file.dat"))) << c.name;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << c.name;
+    EXPECT_FALSE(exists(trash + "/files/file.dat")) << c.name;
+  }
+}
+
 // A file on another file system goes to that volume's $topdir/.Trash-$uid, with a path relative to the
 // volume. Needs the right to mount (root in the test machine); skipped otherwise.
 TEST_F(TrashTest, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
@@ -247,6 +282,24 @@ TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
   vq::UnnamedRecords = true;
 }
 
+// The stale-record cleanup takes only the user's own records: another user's record in the user's Trash, however old
+// and without its file, stays.
+TEST_F(TrashTest, AnotherUsersStaleRecordStays) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a record to another user";
+  const std::string theirs = HomeTrash() + "/info/theirs.dat.trashinfo";
+  const std::string mine = HomeTrash() + "/info/mine.dat.trashinfo";
+  for (const std::string& record : {theirs, mine}) {
+    writeFile(record, "[Trash Info]\nPath=/x.dat\nDeletionDate=2024-01-15T08:00:00\n");
+    const timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+    utimensat(AT_FDCWD, record.c_str(), old, 0);
+  }
+  chown(theirs.c_str(), 65533, 65533);
+  writeFile(onDriveD("Data\\file.dat"), "x");
+  ASSERT_EQ(Trash("D:\\Data\\file.dat"), 0);
+  EXPECT_TRUE(exists(theirs));
+  EXPECT_FALSE(exists(mine)) << "the user's own stale record goes";
+}
+
 // A run that trashed to another volume's Trash leaves nothing open there: the volume can be unmounted after it.
 TEST_F(TrashTest, AVolumeTrashedToCanBeUnmountedAfterTheRun) {
   const std::string volume = root() + "/volume";
@@ -269,6 +322,107 @@ TEST_F(TrashTest, AVolumeTrashedToCanBeUnmountedAfterTheRun) {
   const int unmounted = umount(volume.c_str());
   EXPECT_EQ(unmounted, 0) << strerror(errno);
   if (unmounted != 0) umount2(volume.c_str(), MNT_DETACH);
+}
+
+// A volume's Trash is used only where the user's own folders make it: $topdir/.Trash/$uid (in a real, sticky
+// .Trash) or $topdir/.Trash-$uid, a real folder of the user's that no one else may write, and its files/ and info/
+// the same. One that another user X made, or that holds links, is passed over for the next form, and when none is
+// sound the file stays where it is. Nothing reaches X's folder, nor Y's own Trash, where X's links for info/
+// point: Y's old record, which has no file in the Trash X's files/ leads to, stays.
+TEST_F(TrashTest, AVolumeTrashPreparedByAnotherUserIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: to mount, and to act as other users";
+  constexpr uid_t X = 65534, Y = 65533;
+  const std::string volume = root() + "/volume", uid = std::to_string(geteuid());
+  const std::string yTrash = root() + "/y/Trash", stolen = volume + "/X/stolen";
+  chmod(root().c_str(), 0755);
+  makeFolder(volume);
+  mapDrive('e', volume);
+  // X's links in the folder `folder` of the volume: info/ to Y's Trash, files/ to X's own folder.
+  auto linksIn = [&](const std::string& folder) {
+    return RunAsOtherUser([&] {
+      return symlink((yTrash + "/info").c_str(), (folder + "/info").c_str()) == 0 &&
+                     symlink(stolen.c_str(), (folder + "/files").c_str()) == 0
+                 ? 0
+                 : errno;
+    }, X, X);
+  };
+  auto asX = [&](const std::function<int()>& body) { return RunAsOtherUser(body, X, X); };
+  struct Case {
+    const char* name;
+    std::function<int()> prepare;  // 0 once prepared
+    bool trashed;                  // to $topdir/.Trash-$uid; else the file stays
+  } cases[] = {
+      {"X made .Trash/$uid, with links for info/ and files/", [&] {
+         mkdir((volume + "/.Trash").c_str(), 01777);
+         chmod((volume + "/.Trash").c_str(), 01777);
+         return asX([&] { return mkdir((volume + "/.Trash/" + uid).c_str(), 0700) == 0 ? 0 : errno; }) ||
+                linksIn(volume + "/.Trash/" + uid);
+       }, true},
+      {"X made .Trash/$uid, with info/ and files/ of his", [&] {
+         mkdir((volume + "/.Trash").c_str(), 01777);
+         chmod((volume + "/.Trash").c_str(), 01777);
+         return asX([&] {
+           const std::string trash = volume + "/.Trash/" + uid;
+           return mkdir(trash.c_str(), 0700) == 0 && mkdir((trash + "/info").c_str(), 0700) == 0 &&
+                          mkdir((trash + "/files").c_str(), 0700) == 0
+                      ? 0
+                      : errno;
+         });
+       }, true},
+      {".Trash is not sticky, the user's .Trash/$uid in it sound", [&] {
+         mkdir((volume + "/.Trash").c_str(), 0777);
+         chmod((volume + "/.Trash").c_str(), 0777);
+         return mkdir((volume + "/.Trash/" + uid).c_str(), 0700);
+       }, true},
+      {"the user's .Trash/$uid is writable by all, and X put links in it", [&] {
+         mkdir((volume + "/.Trash").c_str(), 01777);
+         chmod((volume + "/.Trash").c_str(), 01777);
+         mkdir((volume + "/.Trash/" + uid).c_str(), 0777);
+         chmod((volume + "/.Trash/" + uid).c_str(), 0777);
+         return linksIn(volume + "/.Trash/" + uid);
+       }, true},
+      {"the user's own .Trash-$uid holds a link for info/", [&] {
+         mkdir((volume + "/.Trash-" + uid).c_str(), 0700);
+         return symlink((yTrash + "/info").c_str(), (volume + "/.Trash-" + uid + "/info").c_str());
+       }, false},
+      {"no .Trash, and X made .Trash-$uid with links in it on a top writable by all", [&] {
+         chmod(volume.c_str(), 01777);
+         return asX([&] { return mkdir((volume + "/.Trash-" + uid).c_str(), 0700) == 0 ? 0 : errno; }) ||
+                linksIn(volume + "/.Trash-" + uid);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    if (mount("vqtest", volume.c_str(), "tmpfs", 0, "size=1m") != 0)
+      GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+    writeFile(volume + "/Work/old.dat", "old");
+    makeFolder(stolen);
+    chown((volume + "/X").c_str(), X, X);
+    chown(stolen.c_str(), X, X);
+    const std::string yRecord = "[Trash Info]\nPath=/y/old.dat\nDeletionDate=2024-01-15T08:00:00\n";
+    writeFile(yTrash + "/info/old.dat.trashinfo", yRecord);
+    makeFolder(yTrash + "/files");
+    const timespec tenMinutesAgo[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+    utimensat(AT_FDCWD, (yTrash + "/info/old.dat.trashinfo").c_str(), tenMinutesAgo, 0);
+    RunCommand("chown -R " + std::to_string(Y) + ":" + std::to_string(Y) + " '" + root() + "/y' && chmod -R go-rwx '" +
+               yTrash + "'");
+    EXPECT_EQ(c.prepare(), 0) << c.name;
+
+    const int result = Trash("E:\\Work\\old.dat");
+    const std::string trash = volume + "/.Trash-" + uid;
+    EXPECT_EQ(result == 0, c.trashed) << c.name;
+    EXPECT_EQ(exists(volume + "/Work/old.dat"), !c.trashed) << c.name;
+    EXPECT_EQ(readFile(trash + "/files/old.dat"), c.trashed ? "old" : "") << c.name;
+    EXPECT_EQ(readFile(trash + "/info/old.dat.trashinfo").find("\nPath=Work/old.dat\n") != std::string::npos, c.trashed)
+        << c.name;
+    EXPECT_TRUE(fs::is_empty(stolen)) << c.name << ": nothing in X's folder";
+    EXPECT_FALSE(exists(volume + "/.Trash/" + uid + "/files/old.dat")) << c.name;
+    std::set<std::string> yRecords;
+    for (const auto& entry : fs::directory_iterator(yTrash + "/info")) yRecords.insert(entry.path().filename());
+    EXPECT_EQ(yRecords, std::set<std::string>{"old.dat.trashinfo"}) << c.name << ": Y's Trash as it was";
+    EXPECT_EQ(readFile(yTrash + "/info/old.dat.trashinfo"), yRecord) << c.name;
+    umount(volume.c_str());
+    fs::remove_all(root() + "/y");
+  }
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ TEST_F(WalkTest, PermanentDeletionLeavesTheTrashEmpty) {
   dataFile("Data/Work/a.dat", TestInstalledVersion, longAgo, longAgo);
   EXPECT_TRUE(CleanFolder("D:\\Data\\Work"));
   EXPECT_FALSE(exists(onDriveD("Data/Work/a.dat")));
-  // trash-list shows every mounted volume's Trash: other tests' too.
+  // trash-list shows every mounted volume's Trash, other tests' among them: this test's files alone count.
   EXPECT_EQ(TrashedPathsUnder(root()), std::set<std::string>{});
 }
 

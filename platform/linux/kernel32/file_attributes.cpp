@@ -71,6 +71,10 @@ uint64_t MountOf(const struct statx& info) {
   return DeviceOf(info) | (1ULL << 63);
 }
 
+bool IsMountRoot(const struct statx& info) {
+  return (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 DWORD AttributesOf(const struct statx& info, const char* name, bool mountPoint) {
   if (S_ISLNK(info.stx_mode) || mountPoint) return FILE_ATTRIBUTE_REPARSE_POINT;
   if (!S_ISDIR(info.stx_mode) && !S_ISREG(info.stx_mode)) return FILE_ATTRIBUTE_DEVICE;
@@ -82,8 +86,7 @@ DWORD AttributesOf(const struct statx& info, const char* name, bool mountPoint) 
 
 DWORD AttributesInFolder(const struct statx& info, const char* name, uint64_t folderDevice) {
   const bool self = name[0] == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-  const bool mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-  return AttributesOf(info, name, !self && (DeviceOf(info) != folderDevice || mountRoot));
+  return AttributesOf(info, name, !self && (DeviceOf(info) != folderDevice || IsMountRoot(info)));
 }
 
 void FillFindData(const struct statx& info, DWORD attributes, WIN32_FIND_DATAA* findData) {

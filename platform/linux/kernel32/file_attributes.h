@@ -18,6 +18,9 @@ uint64_t DeviceOf(const struct statx& info);
 // does not give one.
 uint64_t MountOf(const struct statx& info);
 
+// True when `info` is of the top folder of a mount, by the kernel's mark (where the kernel gives it).
+bool IsMountRoot(const struct statx& info);
+
 // Attribute bits of an entry named `name`:
 // - a symbolic link (to anything) or a mount point: FILE_ATTRIBUTE_REPARSE_POINT alone, so that a walk
 //   that does not ask for that bit neither lists, follows nor deletes it;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -238,11 +239,29 @@ bool PlainNameIn(const Folder& folder, const char* windowsPath, std::string* com
   return true;
 }
 
+// Moves the entry `entry` names, checked as `seen` and held open meanwhile, to `toName` in the private folder
+// `toFolder`, and puts back what moved if it is not that inode.
+PrivateMove MoveHeldEntry(const NamedEntry& entry, const struct statx& seen, int toFolder, const std::string& toName) {
+  const int from = entry.folder->fd;
+  if (!RenameWithoutReplacing(from, entry.name, toFolder, toName))
+    return errno == EEXIST ? PrivateMove::Taken : errno == ENOENT ? PrivateMove::NotListed : PrivateMove::Failed;
+  MoveStep(entry, MoveMoment::Moved);
+  struct statx moved;
+  if (statx(toFolder, toName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &moved) == 0 &&
+      DeviceOf(moved) == DeviceOf(seen) && moved.stx_ino == seen.stx_ino)
+    return PrivateMove::Moved;
+  // Another entry took the name between the check and the move.
+  const bool back = RenameWithoutReplacing(toFolder, toName, from, entry.name);
+  errno = ENOENT;
+  return back ? PrivateMove::NotListed : PrivateMove::Stranded;
+}
+
 }  // namespace
 
 Descriptor::~Descriptor() { close(fd); }
 
 void (*EntryStep)(EntryAction action, const char* windowsPath) = [](EntryAction, const char*) {};
+void (*MoveStep)(const NamedEntry& entry, MoveMoment moment) = [](const NamedEntry&, MoveMoment) {};
 
 bool CheckComponents(const WindowsPath& path) {
   for (const std::string& part : path.parts) {
@@ -255,6 +274,7 @@ bool CheckComponents(const WindowsPath& path) {
 }
 
 bool OpenSearchedFolder(const WindowsPath& path, std::shared_ptr<Folder>* opened) {
+  LetGoOfStagingFolder();
   std::shared_ptr<Folder> folder;
   size_t from;
   if (!ReachFolder(path, path.parts.size(), false, &folder, &from)) return false;
@@ -329,6 +349,49 @@ bool CheckListedEntry(const NamedEntry& entry, int opened) {
   return IsListedEntry(entry, info);
 }
 
+bool OthersMayChange(const Folder& folder) {
+  return folder.opened.stx_uid != geteuid() || (folder.opened.stx_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool IsPrivateFolder(const struct statx& info) {
+  return S_ISDIR(info.stx_mode) && info.stx_uid == geteuid() && (info.stx_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  // A file system without RENAME_NOREPLACE: check first, then rename.
+  struct stat st;
+  if (fstatat(toFolder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+}
+
+PrivateMove MoveIntoPrivateFolder(const NamedEntry& entry, int toFolder, const std::string& toName, bool folders) {
+  const Folder& folder = *entry.folder;
+  const int held = OpenBeneath(folder, entry.name.c_str(), O_PATH);
+  if (held < 0) return errno == ENOENT ? PrivateMove::NotListed : PrivateMove::Failed;
+  struct statx seen;
+  PrivateMove outcome;
+  if (statx(held, "", AT_EMPTY_PATH, IdentityMask, &seen) != 0) {
+    outcome = PrivateMove::Failed;
+  } else if (!IsListedEntry(entry, seen)) {
+    outcome = PrivateMove::NotListed;
+  } else if (!folders && S_ISDIR(seen.stx_mode)) {
+    errno = EISDIR;
+    outcome = PrivateMove::Failed;
+  } else {
+    MoveStep(entry, MoveMoment::Checked);
+    outcome = MoveHeldEntry(entry, seen, toFolder, toName);
+  }
+  const int error = errno;
+  close(held);
+  errno = error;
+  return outcome;
+}
+
 void SetLastErrorOfEntry(const NamedEntry& entry, int error) {
   if (error == ENOENT && entry.listed.type == S_IFDIR) SetLastError(ERROR_PATH_NOT_FOUND);
   else SetLastErrorFromErrno(error);
@@ -362,6 +425,9 @@ int OpenBeneath(const Folder& parent, const char* name, int flags) {
   return fd;
 }
 
-void ForgetHeldFolders() { Held.clear(); }
+void ForgetHeldFolders() {
+  LetGoOfStagingFolder();
+  Held.clear();
+}
 
 }  // namespace vq

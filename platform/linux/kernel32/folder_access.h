@@ -13,6 +13,7 @@
 #include "last_error.h"
 #include "path_syntax.h"
 #include "read_ahead.h"
+#include "staging_folder.h"
 
 namespace vq {
 
@@ -84,6 +85,35 @@ bool IsListedEntry(const NamedEntry& entry, const struct statx& info);
 // opened through the name is that file (see IsListedEntry); false with errno set.
 bool CheckListedEntry(const NamedEntry& entry, int opened = -1);
 
+// True when someone other than the calling user may change the entries of `folder` (rename, exchange or remove
+// them): its owner is another user, or its group or others may write it (as the permission bits, which hold the mask
+// of any access list, say).
+bool OthersMayChange(const Folder& folder);
+// True when `info` (with STATX_TYPE, STATX_MODE and STATX_UID) is a real folder that only the calling user may
+// change: the user's own, writable by neither its group nor others.
+bool IsPrivateFolder(const struct statx& info);
+
+// Renames the entry `from` of the folder `fromFolder` to `to` in `toFolder` without replacing anything there: false
+// with EEXIST when `to` is taken.
+bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+
+// What moving a listed entry into a private folder came to (see MoveIntoPrivateFolder).
+enum class PrivateMove {
+  Moved,      // the listed entry is there now
+  Taken,      // the name there is taken (errno EEXIST): nothing moved
+  NotListed,  // the name reaches another entry, or none (errno ENOENT): nothing moved, or what moved went back
+  Stranded,   // another entry moved, and could not go back, its name being taken again: it stays there (errno ENOENT)
+  Failed,     // nothing moved; errno tells why
+};
+// Moves the entry `entry` names to `toName` in `toFolder`, a folder on the same mount that only the calling user may
+// change (see IsPrivateFolder), and makes sure there, where nobody else can exchange it, that it is the entry the
+// search listed (or, for an entry no search described, the one its name reached just before). Before the move the
+// entry is opened (O_PATH, not following a link nor entering a mount) and checked against the listing, so that its
+// inode number cannot pass to another file; once moved, the name in `toFolder` must reach that inode. Another entry
+// goes back under its name with a rename that replaces nothing. A folder moves only when `folders` says so (else
+// Failed with EISDIR): a call asked for a file never moves or removes a folder.
+PrivateMove MoveIntoPrivateFolder(const NamedEntry& entry, int toFolder, const std::string& toName, bool folders);
+
 // Opens the entry `name` of the folder `parent` with `flags`, never through a link nor onto another mount: fails with
 // errno ELOOP at a link and EXDEV at a mount (openat2 refuses both where the kernel has it; elsewhere O_NOFOLLOW and
 // a comparison of mount ids do).
@@ -97,7 +127,7 @@ void SetLastErrorOfEntry(const NamedEntry& entry, int error);
 // error becomes ERROR_DIRECTORY, Windows' answer for a file where a folder is asked for.
 void ReportFileAsFolder(const char* windowsPath);
 
-// Lets go of every folder the calling thread holds.
+// Lets go of every folder the calling thread holds, and of its staging folder.
 void ForgetHeldFolders();
 
 // What a call does to the entry a path names.
@@ -105,12 +135,20 @@ enum class EntryAction { Examine, Open, Delete, Trash, RemoveFolder };
 // What runs once the entry a path names is found and before the call acts on it (nothing, unless a test needs to
 // change the folders there, as another program may).
 extern void (*EntryStep)(EntryAction action, const char* windowsPath);
+// The moments of MoveIntoPrivateFolder, and what runs at each (nothing, unless a test needs to change the folders
+// there, as another program may).
+enum class MoveMoment {
+  Checked,  // the entry is checked against the listing and held, not yet moved
+  Moved,    // something moved under the entry's name, not yet checked again
+};
+extern void (*MoveStep)(const NamedEntry& entry, MoveMoment moment);
 
 // Runs `act(entry)` on the entry `windowsPath` names; `act` checks the entry against the listing (see
 // CheckListedEntry) and returns true on success, false with errno set. A failure is final: the path is not looked
 // up again. On failure the calling thread's last error is set and false returned.
 template <typename Act>
 bool OnNamedEntry(const char* windowsPath, EntryAction action, Act act) {
+  if (action == EntryAction::RemoveFolder) LetGoOfStagingFolder();
   NamedEntry entry;
   if (!FindNamedEntry(windowsPath, &entry)) return false;
   EntryStep(action, windowsPath);

@@ -17,13 +17,6 @@ namespace {
 // bound keeps each large block mapped, grown in place and given back when freed.
 [[maybe_unused]] const int LargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
-// FNV-1a of the lower-case spelling of `name`.
-uint32_t FoldedHash(std::string_view name) {
-  uint32_t hash = 2166136261u;
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(FoldedCharacter(c))) * 16777619u;
-  return hash;
-}
-
 // The characters Win32 refuses in a name: control characters and < > : " | ? * \ /.
 constexpr std::array<bool, 256> RefusedCharacters = [] {
   std::array<bool, 256> refused{};
@@ -35,6 +28,17 @@ constexpr std::array<bool, 256> RefusedCharacters = [] {
 bool IsRefusedCharacter(unsigned char c) { return RefusedCharacters[c]; }
 
 char UpperCharacter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Compares two names by their upper-case spelling (ASCII letters), then by length: negative, zero or positive. Zero
+// means one name whatever the case.
+int CompareSpellings(std::string_view a, std::string_view b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); i++) {
+    const auto upperA = static_cast<unsigned char>(UpperCharacter(a[i]));
+    const auto upperB = static_cast<unsigned char>(UpperCharacter(b[i]));
+    if (upperA != upperB) return upperA < upperB ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
 
 }  // namespace
 
@@ -52,27 +56,6 @@ bool IsComponentAllowed(std::string_view component) {
   return true;
 }
 
-bool SameFoldedName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a == b) return true;  // the usual case, quickly
-  for (size_t i = 0; i < a.size(); i++)
-    if (FoldedCharacter(a[i]) != FoldedCharacter(b[i])) return false;
-  return true;
-}
-
-const uint32_t* FolderListing::SlotOf(std::string_view name, uint32_t hash) const {
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const uint32_t slot = slots_[i];
-    if (slot == 0) return &slots_[i];
-    if (SameFoldedName(NameOf(entries_[slot - 1]), name)) return &slots_[i];
-  }
-}
-
-uint32_t* FolderListing::SlotOf(std::string_view name, uint32_t hash) {
-  return const_cast<uint32_t*>(static_cast<const FolderListing*>(this)->SlotOf(name, hash));
-}
-
 void FolderListing::Add(std::string_view name, unsigned char type) {
   if (name == "." || name == "..") return;
   entries_.push_back(Entry{{}, static_cast<uint32_t>(names_.size()), static_cast<uint16_t>(name.size()), type});
@@ -83,37 +66,25 @@ void FolderListing::Add(std::string_view name, unsigned char type) {
 void FolderListing::Index() {
   std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
     const std::string_view x = NameOf(a), y = NameOf(b);
-    for (size_t i = 0; i < x.size() && i < y.size(); i++) {
-      const auto upperX = static_cast<unsigned char>(UpperCharacter(x[i]));
-      const auto upperY = static_cast<unsigned char>(UpperCharacter(y[i]));
-      if (upperX != upperY) return upperX < upperY;
-    }
-    return x.size() != y.size() ? x.size() < y.size() : x < y;
+    const int order = CompareSpellings(x, y);
+    return order != 0 ? order < 0 : x < y;
   });
+  // Case twins lie side by side, the smallest in byte order (the reachable one) first.
   everyNameReachable_ = true;
-  if (entries_.empty()) return;
-  size_t size = 64;
-  while (size < entries_.size() * 2) size *= 2;
-  slots_.assign(size, 0);
-  for (size_t position = 0; position < entries_.size(); position++) {
+  for (size_t position = 0; position < entries_.size() && everyNameReachable_; position++) {
     const std::string_view name = NameOf(entries_[position]);
-    if (!IsWin32Name(name)) {
-      everyNameReachable_ = false;
-      continue;
-    }
-    uint32_t* slot = SlotOf(name, FoldedHash(name));
-    if (*slot == 0) {
-      *slot = static_cast<uint32_t>(position + 1);
-      continue;
-    }
-    everyNameReachable_ = false;  // a case twin: the smallest in byte order, first in this order, stays reachable
+    everyNameReachable_ =
+        IsWin32Name(name) && (position == 0 || CompareSpellings(NameOf(entries_[position - 1]), name) != 0);
   }
 }
 
 size_t FolderListing::Find(std::string_view windowsName) const {
-  if (slots_.empty()) return None;
-  const uint32_t slot = *SlotOf(windowsName, FoldedHash(windowsName));
-  return slot == 0 ? None : slot - 1;
+  const auto before = [this](const Entry& entry, std::string_view name) {
+    return CompareSpellings(NameOf(entry), name) < 0;
+  };
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), windowsName, before);
+  if (at == entries_.end() || CompareSpellings(NameOf(*at), windowsName) != 0 || !IsWin32Name(windowsName)) return None;
+  return static_cast<size_t>(at - entries_.begin());
 }
 
 const char* FolderListing::Shown(size_t position, std::string* scratch) const {

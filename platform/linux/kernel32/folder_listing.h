@@ -34,7 +34,7 @@ class FolderListing {
 
   // Takes in one entry's Linux name and directory type (DT_*), in directory order; "." and ".." are left out.
   void Add(std::string_view name, unsigned char type);
-  // Once every entry is in: puts them in the order a search gives them, and makes them findable. That order is
+  // Once every entry is in: puts them in the order a search gives them, and so makes them findable. That order is
   // Windows' own: names compared by their upper-case spelling (ASCII letters), then, for names that differ only
   // in case, byte by byte.
   void Index();
@@ -42,7 +42,8 @@ class FolderListing {
   size_t Count() const { return entries_.size(); }
   const char* NameAt(size_t position) const { return names_.data() + entries_[position].offset; }
   unsigned char TypeAt(size_t position) const { return entries_[position].type; }
-  // The position of the reachable entry that the component `windowsName` reaches, or None.
+  // The position of the reachable entry that the component `windowsName` reaches, or None; in time that grows with
+  // the logarithm of the count, whatever the names.
   size_t Find(std::string_view windowsName) const;
   // The name a search shows for the entry at `position`: its own when it is reachable; otherwise, written into
   // `scratch`, the name with "?" (which no path may hold) in place of each character that keeps it from being
@@ -61,23 +62,16 @@ class FolderListing {
     unsigned char type;
   };
   std::string_view NameOf(const Entry& entry) const { return {names_.data() + entry.offset, entry.length}; }
-  // The slot that holds the reachable entry spelled like `name` (whose FoldedHash is `hash`), or the free slot where
-  // it would go.
-  uint32_t* SlotOf(std::string_view name, uint32_t hash);
-  const uint32_t* SlotOf(std::string_view name, uint32_t hash) const;
 
   std::string names_;
+  // In the order a search gives them, which is also the order Find searches by halves: no hash, so that no choice of
+  // names can make a look-up walk more than a few of them.
   std::vector<Entry> entries_;
-  // An open-addressed table of the reachable entries by hash: each slot 0 (free) or an entry's position + 1. A
-  // power of two in size, at most half full.
-  std::vector<uint32_t> slots_;
   bool everyNameReachable_ = true;  // no name taken in was left out (a case twin, or one Win32 does not take)
 };
 
 // The character as the lower-case spelling of a name has it: ASCII letters folded, other bytes as they are.
 inline char FoldedCharacter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-// True when `a` and `b` are one name whatever their (ASCII) case.
-bool SameFoldedName(std::string_view a, std::string_view b);
 // True when Win32 takes `name` as it is: no character that Win32 refuses, no trailing dot or space.
 bool IsWin32Name(std::string_view name);
 // False for a component of a path that Win32 refuses (ERROR_INVALID_NAME): one holding a control character

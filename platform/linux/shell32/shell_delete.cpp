@@ -11,13 +11,29 @@
 
 namespace {
 
+// Unlinks the file (or link, FIFO, ...) that `entry` names, never a folder. In a folder that others may change, the
+// file first moves into the thread's staging folder there, is checked there against the listing and removed there:
+// another entry that took its name goes back. Where no staging folder can be made, the file is checked and removed in
+// place.
+bool RemoveFile(const vq::NamedEntry& entry) {
+  const vq::Folder& folder = *entry.folder;
+  const int staging = vq::OthersMayChange(folder) ? vq::StagingFolderIn(entry.folder) : -1;
+  if (staging < 0) return vq::CheckListedEntry(entry) && unlinkat(folder.fd, entry.name.c_str(), 0) == 0;
+  if (vq::MoveIntoPrivateFolder(entry, staging, entry.name, false) != vq::PrivateMove::Moved) return false;
+  if (unlinkat(staging, entry.name.c_str(), 0) == 0) return true;
+  const int error = errno;
+  vq::RenameWithoutReplacing(staging, entry.name, folder.fd, entry.name);
+  errno = error;
+  return false;
+}
+
 bool DeleteFile(const char* path) {
   return vq::OnNamedEntry(path, vq::EntryAction::Delete, [](const vq::NamedEntry& entry) {
     if (entry.name.empty()) {
       errno = EACCES;
       return false;
     }
-    return vq::CheckListedEntry(entry) && unlinkat(entry.folder->fd, entry.name.c_str(), 0) == 0;
+    return RemoveFile(entry);
   });
 }
 

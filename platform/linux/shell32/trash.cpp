@@ -27,7 +27,7 @@ namespace {
 // One trash folder: the home trash (opened once and kept for the process), or a volume's $topdir/.Trash/$uid
 // or $topdir/.Trash-$uid (opened for one trashing and closed after it, so that the volume can be unmounted).
 struct TrashFolder {
-  std::string top;  // a volume trash's $topdir (Path= is written relative to it); empty for the home trash
+  std::string top;  // a volume trash's $topdir as the kernel names it (Path= is relative to it); "" for the home trash
   int info = -1;    // descriptors of info/ and files/
   int files = -1;
   uint64_t mount = 0;  // the mount that files/ lies on
@@ -36,15 +36,14 @@ struct TrashFolder {
 std::mutex TrashLock;
 std::string HomeTrashPath;  // the home trash that HomeTrash was opened for
 TrashFolder HomeTrash;
-std::set<std::string> CleanedTrashes;  // the trashes whose stale records this process has removed
+// The trashes whose stale records this process has removed.
+std::set<std::string> CleanedTrashes;
 // The last suffix used for a name that clashed in a trash, so that the next clash does not try them all.
 std::map<std::string, unsigned> LastSuffix;
 
-constexpr unsigned FolderStatMask = STATX_TYPE | STATX_INO | STATX_MNT_ID;
+constexpr unsigned FolderStatMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_MNT_ID;
 
-bool StatFollowing(int folder, const char* path, struct statx* info, int flags = 0) {
-  return statx(folder, path, flags, FolderStatMask, info) == 0;
-}
+bool StatFolder(int fd, struct statx* info) { return statx(fd, "", AT_EMPTY_PATH, FolderStatMask, info) == 0; }
 
 void CloseTrash(TrashFolder* trash) {
   if (trash->info >= 0) close(trash->info);
@@ -74,8 +73,8 @@ constexpr std::string_view TemporaryRecordPrefix = ".vqclean-record-";
 constexpr time_t StaleAfterSeconds = 5 * 60;
 constexpr std::string_view RecordSuffix = ".trashinfo";
 
-// Removes what killed trashings left in `trash`: temporary records, and records without their file in files/,
-// once they are some minutes old (a trashing under way elsewhere is younger).
+// Removes what the user's killed trashings left in `trash`: the user's own temporary records, and records without
+// their file in files/, once they are some minutes old (a trashing under way elsewhere is younger).
 void RemoveStaleRecords(const TrashFolder& trash) {
   const int fd = openat(trash.info, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* folder = fd >= 0 ? fdopendir(fd) : nullptr;
@@ -92,7 +91,7 @@ void RemoveStaleRecords(const TrashFolder& trash) {
     if (!temporary && !record) continue;
     struct stat st;
     if (fstatat(trash.info, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_mtime > now - StaleAfterSeconds)
+        st.st_uid != geteuid() || st.st_mtime > now - StaleAfterSeconds)
       continue;
     if (record) {
       const std::string file(name.substr(0, name.size() - RecordSuffix.size()));
@@ -103,20 +102,50 @@ void RemoveStaleRecords(const TrashFolder& trash) {
   closedir(folder);
 }
 
-// Opens (creating as needed) the info/ and files/ folders of the trash at `path`.
-bool OpenTrash(const std::string& path, TrashFolder* trash) {
-  if (!MakeFolders(path + "/info") || !MakeFolders(path + "/files")) return false;
-  trash->info = open((path + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  trash->files = open((path + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The absolute path of the open folder `fd`, without links, as the kernel names it now.
+bool PathOf(int fd, std::string* path) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[PATH_MAX];
+  const ssize_t length = readlink(link, target, sizeof target - 1);
+  if (length <= 0 || target[0] != '/') return false;
+  path->assign(target, static_cast<size_t>(length));
+  return true;
+}
+
+// Opens the folder `name` of the folder `parent`, made (0700) when missing, without following a link: its
+// descriptor, or -1 (errno EACCES when it is not a real folder that only the user may change).
+int OpenPrivateFolder(int parent, const char* name) {
+  constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(parent, name, flags);
+  if (fd < 0 && errno == ENOENT && (mkdirat(parent, name, 0700) == 0 || errno == EEXIST))
+    fd = openat(parent, name, flags);
+  if (fd < 0 && errno != ELOOP && errno != ENOTDIR) return -1;
   struct statx info;
-  if (trash->info < 0 || trash->files < 0 || !StatFollowing(trash->files, "", &info, AT_EMPTY_PATH)) {
-    const int error = errno;
+  if (fd >= 0 && StatFolder(fd, &info) && IsPrivateFolder(info)) return fd;
+  if (fd >= 0) close(fd);
+  errno = EACCES;
+  return -1;
+}
+
+// Opens the trash `name` of the folder `parent` (made as needed) into `trash`: it, its info/ and its files/ each a
+// real folder that only the user may change, opened without following a link. The first time a process opens the
+// trash at `path`, the stale records of that trash are removed.
+bool OpenTrashIn(int parent, const char* name, const std::string& path, TrashFolder* trash) {
+  const int folder = OpenPrivateFolder(parent, name);
+  if (folder < 0) return false;
+  trash->info = OpenPrivateFolder(folder, "info");
+  trash->files = trash->info >= 0 ? OpenPrivateFolder(folder, "files") : -1;
+  struct statx files;
+  const bool opened = trash->files >= 0 && StatFolder(trash->files, &files);
+  const int error = errno;
+  close(folder);
+  if (!opened) {
     CloseTrash(trash);
     errno = error;
     return false;
   }
-  trash->mount = MountOf(info);
-  // Once a process for each trash: a volume's trash is opened again for every trashing.
+  trash->mount = MountOf(files);
   if (CleanedTrashes.insert(path).second) RemoveStaleRecords(*trash);
   return true;
 }
@@ -130,8 +159,9 @@ std::string HomeTrashLocation() {
   return {};
 }
 
-// The home trash, opened (and created, with $XDG_DATA_HOME itself if missing) on first use and again
-// whenever the environment names another one.
+// The home trash, opened (and created, with $XDG_DATA_HOME itself if missing) on first use and again whenever the
+// environment names another one. The data folder is the user's, reached by its path as the environment gives it;
+// the trash in it is checked as any trash is.
 TrashFolder* OpenHomeTrash() {
   const std::string location = HomeTrashLocation();
   if (location.empty()) {
@@ -140,55 +170,82 @@ TrashFolder* OpenHomeTrash() {
   }
   if (HomeTrash.files >= 0 && location == HomeTrashPath) return &HomeTrash;
   CloseTrash(&HomeTrash);
-  if (!OpenTrash(location, &HomeTrash)) return nullptr;
+  const size_t slash = location.rfind('/');
+  const std::string data = slash == 0 ? "/" : location.substr(0, slash);
+  if (!MakeFolders(data)) return nullptr;
+  const int parent = open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return nullptr;
+  const bool opened = OpenTrashIn(parent, location.c_str() + slash + 1, location, &HomeTrash);
+  const int error = errno;
+  close(parent);
+  errno = error;
+  if (!opened) return nullptr;
   HomeTrashPath = location;
   return &HomeTrash;
 }
 
-// The top folder of the mount `mount` that holds the folder `absolute`.
-std::string TopOfMount(std::string absolute, uint64_t mount) {
-  while (absolute != "/") {
-    const size_t slash = absolute.rfind('/');
-    const std::string parent = slash == 0 ? "/" : absolute.substr(0, slash);
-    struct statx info;
-    if (!StatFollowing(AT_FDCWD, parent.c_str(), &info) || MountOf(info) != mount) break;
-    absolute = parent;
-  }
-  return absolute;
-}
-
-// The trash of the volume whose top folder is `top`: $top/.Trash/$uid when $top/.Trash is a real folder
-// with the sticky bit, else $top/.Trash-$uid, which must be the user's own folder and not a link.
-bool OpenVolumeTrash(const std::string& top, TrashFolder* trash) {
-  const std::string base = top == "/" ? "" : top;
-  const std::string uid = std::to_string(geteuid());
-  struct stat st;
-  std::string location;
-  if (lstat((base + "/.Trash").c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-    location = base + "/.Trash/" + uid;
-    if (mkdir(location.c_str(), 0700) != 0 && errno != EEXIST) location.clear();
-    if (!location.empty() && (lstat(location.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) location.clear();
-  }
-  if (location.empty()) {
-    location = base + "/.Trash-" + uid;
-    if (mkdir(location.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (lstat(location.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-      errno = EACCES;
-      return false;
+// The top folder of the mount that `folder` lies on, reached from it by "..", never by a name: an O_PATH
+// descriptor, or -1 with errno set.
+int TopOfMount(const Folder& folder) {
+  int here = -1;  // the level reached, once above the folder
+  struct statx at = folder.opened;
+  for (;;) {
+    const int current = here >= 0 ? here : folder.fd;
+    if (IsMountRoot(at)) return here >= 0 ? here : openat(folder.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int above = openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct statx up;
+    if (above < 0 || !StatFolder(above, &up)) {
+      const int error = errno;
+      if (above >= 0) close(above);
+      if (here >= 0) close(here);
+      errno = error;
+      return -1;
     }
+    // Above the root lies the root itself; and where the kernel does not mark the tops of mounts, another mount lies
+    // above the top.
+    if ((DeviceOf(up) == DeviceOf(at) && up.stx_ino == at.stx_ino) || MountOf(up) != folder.mount) {
+      close(above);
+      return here >= 0 ? here : openat(folder.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (here >= 0) close(here);
+    here = above;
+    at = up;
   }
-  if (!OpenTrash(location, trash)) return false;
-  trash->top = top;
-  return true;
 }
 
-// The trash for an entry of a folder on `mount` whose real path is `absolute`: the home trash when it
-// lies on the same mount (a rename can reach it), else the volume's own, opened into `volume`.
-TrashFolder* TrashFor(uint64_t mount, const std::string& absolute, TrashFolder* volume) {
+// The trash of the volume that `folder` lies on, found from the folder's descriptor: $topdir/.Trash/$uid when
+// $topdir/.Trash is a real folder with the sticky bit, else $topdir/.Trash-$uid (see OpenTrashIn). Fails with
+// EACCES when neither is sound.
+bool OpenVolumeTrash(const Folder& folder, TrashFolder* trash) {
+  const int top = TopOfMount(folder);
+  if (top < 0) return false;
+  std::string path;
+  bool opened = false;
+  if (PathOf(top, &path)) {
+    const std::string uid = std::to_string(geteuid()), base = path == "/" ? "" : path;
+    const int shared = openat(top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct statx info;
+    if (shared >= 0) {
+      if (StatFolder(shared, &info) && (info.stx_mode & S_ISVTX))
+        opened = OpenTrashIn(shared, uid.c_str(), base + "/.Trash/" + uid, trash);
+      close(shared);
+    }
+    if (!opened) opened = OpenTrashIn(top, (".Trash-" + uid).c_str(), base + "/.Trash-" + uid, trash);
+  }
+  const int error = errno;
+  close(top);
+  errno = error;
+  if (opened) trash->top = path;
+  return opened;
+}
+
+// The trash for an entry of `folder`: the home trash when it lies on the folder's mount (a rename can reach it),
+// else the volume's own, opened into `volume`.
+TrashFolder* TrashFor(const Folder& folder, TrashFolder* volume) {
   TrashFolder* home = OpenHomeTrash();
   if (!home) return nullptr;
-  if (home->mount == mount) return home;
-  if (volume->files < 0 && !OpenVolumeTrash(TopOfMount(absolute, mount), volume)) return nullptr;
+  if (home->mount == folder.mount) return home;
+  if (volume->files < 0 && !OpenVolumeTrash(folder, volume)) return nullptr;
   return volume;
 }
 
@@ -278,20 +335,6 @@ void DropPendingRecord(const TrashFolder& trash, PendingRecord* pending) {
   errno = error;
 }
 
-// Renames the entry `from` of the folder `folder` to `to` without replacing anything there: false with EEXIST
-// when `to` is taken.
-bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
-  if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL) return false;
-  // A file system without RENAME_NOREPLACE: check first, then rename.
-  struct stat st;
-  if (fstatat(toFolder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
-}
-
 // True when the open folder `fd` has been removed.
 bool Vanished(int fd) {
   struct stat st;
@@ -331,30 +374,31 @@ std::string TrashedBaseName(const std::string& name) {
   return name.substr(0, cut);
 }
 
-// The absolute path of an open folder, without links, as the kernel knows it.
-bool AbsolutePathOf(const Folder& folder, std::string* absolute) {
-  char link[64];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", folder.fd);
-  char target[PATH_MAX];
-  const ssize_t length = readlink(link, target, sizeof target - 1);
-  if (length <= 0 || target[0] != '/') return false;
-  absolute->assign(target, static_cast<size_t>(length));
+enum class Outcome { Trashed, Failed, SourceMissing, TrashMissing };
+
+// The Path= of entries of `folder` going to `trash`, not yet percent-encoded: where the folder is at this moment, as
+// its descriptor tells (it may have moved since it was listed), and relative to the top of a volume trash's mount.
+bool OriginalFolder(const Folder& folder, const TrashFolder& trash, std::string* original) {
+  if (!PathOf(folder.fd, original)) return false;
+  if (*original != "/") *original += '/';
+  if (trash.top.empty()) return true;
+  const std::string top = trash.top == "/" ? "/" : trash.top + '/';
+  if (original->compare(0, top.size(), top) != 0) {  // not below the top of its own mount, as the kernel names it
+    errno = EXDEV;
+    return false;
+  }
+  original->erase(0, top.size());
   return true;
 }
 
-enum class Outcome { Trashed, Failed, SourceMissing, TrashMissing };
-
-// Trashes `entry`, into `volume` when it lies on a volume without the home trash. Path= names where its folder is
-// at that moment (it may have moved since it was listed). errno tells why when it fails.
+// Trashes `entry`, into `volume` when it lies on a volume without the home trash. The entry moves into files/, where
+// no one else can change it, and is checked there against the listing: another entry goes back. errno tells why it
+// fails.
 Outcome TrashEntry(const NamedEntry& entry, TrashFolder* volume) {
-  const Folder& folder = *entry.folder;
   const std::string& name = entry.name;
-  std::string absolute;
-  if (!AbsolutePathOf(folder, &absolute)) return Outcome::Failed;
-  TrashFolder* trash = TrashFor(folder.mount, absolute, volume);
-  if (!trash) return Outcome::Failed;
-  std::string original = (absolute == "/" ? "" : absolute) + "/";
-  if (!trash->top.empty()) original.erase(0, trash->top == "/" ? 1 : trash->top.size() + 1);
+  TrashFolder* trash = TrashFor(*entry.folder, volume);
+  std::string original;
+  if (!trash || !OriginalFolder(*entry.folder, *trash, &original)) return Outcome::Failed;
   const std::string text = TrashInfo(PercentEncoded(original) + PercentEncoded(name));
   // The entry's own name first, then name.2, name.3, ... (continuing after the last clash of that name).
   const std::string base = TrashedBaseName(name);
@@ -370,26 +414,20 @@ Outcome TrashEntry(const NamedEntry& entry, TrashFolder* volume) {
     const std::string record = trashed + std::string(RecordSuffix);
     if (NameRecord(*trash, &pending, record)) {
       TrashStep(RecordPublished);
-      if (!CheckListedEntry(entry)) {  // the name no longer reaches the entry listed: nothing moves
-        const int error = errno;
-        unlinkat(trash->info, record.c_str(), 0);
-        errno = error;
-        return error == ENOENT ? Outcome::SourceMissing : Outcome::Failed;
-      }
-      if (RenameWithoutReplacing(folder.fd, name, trash->files, trashed)) {
+      const PrivateMove moved = MoveIntoPrivateFolder(entry, trash->files, trashed, true);
+      if (moved == PrivateMove::Moved) {
         TrashStep(FileMoved);
         if (suffix > 1) LastSuffix[base] = suffix;
         return Outcome::Trashed;
       }
+      // Another entry that could not go back stays in the Trash with the record, which names where it was.
+      if (moved == PrivateMove::Stranded) return Outcome::SourceMissing;
       const int error = errno;
       unlinkat(trash->info, record.c_str(), 0);  // the file did not move: its record goes
       errno = error;
-      if (error == ENOENT) {
-        struct stat st;
-        return fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? Outcome::TrashMissing
-                                                                               : Outcome::SourceMissing;
-      }
-      if (error != EEXIST) return Outcome::Failed;
+      if (moved == PrivateMove::NotListed)
+        return Vanished(trash->files) ? Outcome::TrashMissing : Outcome::SourceMissing;
+      if (moved != PrivateMove::Taken) return Outcome::Failed;
     } else if (errno != EEXIST) {
       outcome = errno == ENOENT ? Outcome::TrashMissing : Outcome::Failed;
       break;
@@ -405,8 +443,9 @@ Outcome TrashEntry(const NamedEntry& entry, TrashFolder* volume) {
 }  // namespace
 
 // Files, links and folders move whole with one rename into files/ after their .trashinfo is in place (written
-// unnamed, then named at once). On a name clash the trashed name gets a suffix (name.2, name.3, ...);
-// a name too long for its record is shortened in files/ and info/. When the home trash cannot be opened or
+// unnamed, then named at once), and are checked there against the listing (see MoveIntoPrivateFolder). On a name
+// clash the trashed name gets a suffix (name.2, name.3, ...); a name too long for its record is shortened in files/
+// and info/. When the home trash cannot be opened or
 // created, nothing is trashed.
 bool MoveToTrash(const char* windowsPath) {
   std::lock_guard<std::mutex> lock(TrashLock);
