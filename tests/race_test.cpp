@@ -511,55 +511,61 @@ TEST_F(RaceTest, AnExchangedFolderWhoseNameIsTakenAgainStaysWhole) {
 TEST_F(RaceTest, AFileExchangedAtTheCloseOfItsHeaderRead) {
   constexpr int Pairs = 100;
   constexpr long long DelayStep = 1000;  // ns
+  // X may come too late for every file of a round on a busy machine: rounds go on, on a fresh tree, until he has
+  // made exchanges, at most Rounds of them.
+  constexpr int Rounds = 20;
   for (const Setting& setting : Settings) {
     if (!setting.toTrash) continue;  // a deletion follows the header read too closely for X to come before it
     const std::string name = NameOf(setting);
-    const std::string why = startCase(setting, 0777);
-    if (!why.empty()) GTEST_SKIP() << why;
-    for (int k = 0; k < Pairs; k++) {
-      ownedFile(Numbered("Data/Work/X%03d.dat", k), oldData, ChangingUser, longAgo);
-      ownedFolder(Numbered("Data/Work/G%03d", k), OwningUser);
-      ownedFile(Numbered("Data/Work/G%03d/y.dat", k), recentData, OwningUser, recent);
-    }
-    const std::string work = onDriveD("Data/Work");
-    SharedCount exchanges;
-    OtherProcess x(ChangingUser, [&](const std::function<void()>& ready) {
-      const int watch = inotify_init1(IN_CLOEXEC);
-      if (watch < 0 || inotify_add_watch(watch, work.c_str(), IN_ACCESS | IN_CLOSE_NOWRITE) < 0) return 1;
-      ready();
-      // The header read is the one that reads: the read-ahead's opening of a file reads nothing through it.
-      std::set<std::string> read, done;
-      alignas(inotify_event) char events[64 * 1024];
-      for (;;) {
-        const ssize_t length = ::read(watch, events, sizeof events);
-        if (length <= 0) return 2;
-        for (ssize_t at = 0; at < length;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-          at += static_cast<ssize_t>(sizeof *event + event->len);
-          int k;
-          char end;
-          if (event->len == 0 || sscanf(event->name, "X%3d.da%c", &k, &end) != 2 || end != 't') continue;
-          if (event->mask & IN_ACCESS) read.insert(event->name);
-          if (!(event->mask & IN_CLOSE_NOWRITE) || !read.count(event->name) || !done.insert(event->name).second)
-            continue;
-          for (const long long until = Nanoseconds() + k * DelayStep; Nanoseconds() < until;) {
-          }
-          if (Exchange(work + "/" + event->name, work + Numbered("/G%03d", k)) == 0) exchanges.add();
-        }
+    int exchanged = 0, lost = 0;
+    for (int round = 0; round < Rounds && exchanged == 0; round++) {
+      const std::string why = startCase(setting, 0777);
+      if (!why.empty()) GTEST_SKIP() << why;
+      for (int k = 0; k < Pairs; k++) {
+        ownedFile(Numbered("Data/Work/X%03d.dat", k), oldData, ChangingUser, longAgo);
+        ownedFolder(Numbered("Data/Work/G%03d", k), OwningUser);
+        ownedFile(Numbered("Data/Work/G%03d/y.dat", k), recentData, OwningUser, recent);
       }
-    });
-    ASSERT_TRUE(x.ready()) << name << ": X watches the folder";
-    EXPECT_TRUE(walk()) << name;
-    x.stop();
-    int lost = 0;
-    for (int k = 0; k < Pairs; k++) {
-      const bool stayed = readFile(work + Numbered("/G%03d/y.dat", k)) == recentData ||
-                          readFile(work + Numbered("/X%03d.dat/y.dat", k)) == recentData;
-      lost += !stayed;
+      const std::string work = onDriveD("Data/Work");
+      SharedCount exchanges;
+      OtherProcess x(ChangingUser, [&](const std::function<void()>& ready) {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, work.c_str(), IN_ACCESS | IN_CLOSE_NOWRITE) < 0) return 1;
+        ready();
+        // The header read is the one that reads: the read-ahead's opening of a file reads nothing through it.
+        std::set<std::string> read, done;
+        alignas(inotify_event) char events[64 * 1024];
+        for (;;) {
+          const ssize_t length = ::read(watch, events, sizeof events);
+          if (length <= 0) return 2;
+          for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof *event + event->len);
+            int k;
+            char end;
+            if (event->len == 0 || sscanf(event->name, "X%3d.da%c", &k, &end) != 2 || end != 't') continue;
+            if (event->mask & IN_ACCESS) read.insert(event->name);
+            if (!(event->mask & IN_CLOSE_NOWRITE) || !read.count(event->name) || !done.insert(event->name).second)
+              continue;
+            for (const long long until = Nanoseconds() + k * DelayStep; Nanoseconds() < until;) {
+            }
+            if (Exchange(work + "/" + event->name, work + Numbered("/G%03d", k)) == 0) exchanges.add();
+          }
+        }
+      });
+      ASSERT_TRUE(x.ready()) << name << ": X watches the folder";
+      EXPECT_TRUE(walk()) << name;
+      x.stop();
+      for (int k = 0; k < Pairs; k++) {
+        const bool stayed = readFile(work + Numbered("/G%03d/y.dat", k)) == recentData ||
+                            readFile(work + Numbered("/X%03d.dat/y.dat", k)) == recentData;
+        lost += !stayed;
+      }
+      exchanged += exchanges.value();
     }
-    EXPECT_GT(exchanges.value(), 0) << name << ": X exchanged files for Y's folders";
-    RecordProperty(std::string("exchanges_") + NameOf(setting.fileSystem), std::to_string(exchanges.value()));
-    EXPECT_EQ(lost, 0) << name << ": Y's folders lost, of " << exchanges.value() << " exchanged";
+    EXPECT_GT(exchanged, 0) << name << ": X exchanged files for Y's folders, in " << Rounds << " rounds";
+    RecordProperty(std::string("exchanges_") + NameOf(setting.fileSystem), std::to_string(exchanged));
+    EXPECT_EQ(lost, 0) << name << ": Y's folders lost, of " << exchanged << " exchanged";
   }
 }
 
