@@ -3,6 +3,7 @@
 #include "config/key_reading.h"
 #include "config/path_count.h"
 #include "config/product_key.h"
+#include "config/request.h"
 
 bool ValidatePathValues(HKEY key) {
   DWORD held = 0;
@@ -27,7 +28,8 @@ bool ValidatePathValues(HKEY key) {
         count--;
         continue;
       }
-      if (!PathFileExistsA(path) && RegDeleteValueA(key, name) == ERROR_SUCCESS) {
+      if (!PathFileExistsA(path) && DeleteKeyValue(key, name)) {
+        ReportRunEvent(MissingFolderUnregistered, path, 0);
         // The later values moved down by one: read the same index again.
         count--;
         continue;
