@@ -7,6 +7,8 @@ finds it (not as the program says).
 
     preview.py --linux-build DIR [--seed S] [--scenarios N] [--keep DIR]
     preview.py --windows-build DIR ...      vqpurge.exe under Wine, in a Wine prefix of its own
+    preview.py --write SEED FOLDER DRIVE    writes the scenario into FOLDER and its tree into DRIVE, and prints
+                                            the purge's command line, an argument a line (for other tests)
 
 Wine comes from the environment (WINELOADER, WINEARCH, PATH), as scripts/wine-ci sets it. Exit status 0 when every
 scenario passed; 1 otherwise.
@@ -228,9 +230,11 @@ def check(scene, root, side_of, seen):
             os.utime(path, ns=(entry[-3], entry[-2]), follow_symlinks=False)
     for name, was, now in (("tree", tree_before, tree_after_dry), ("Trash", before[1], after_dry[1]),
                            ("key", before[2], after_dry[2])):
-        if was != now:
+        if was != now and isinstance(was, dict):
             changed = sorted(set(was) ^ set(now)) or sorted(p for p in was if was[p] != now.get(p))
-            problems.append(f"the dry run changed the {name}: {changed[:5] if isinstance(was, dict) else now}")
+            problems.append(f"the dry run changed the {name}: {changed[:5]}")
+        elif was != now:
+            problems.append(f"the dry run changed the {name}: {now!r}")
 
     code, out, err = side_of.purge(arguments + ["--trash" if to_trash else "--permanent"])
     after = (tree_state(drive), trash_state(trash), side_of.key())
@@ -301,10 +305,18 @@ def main():
     build = parser.add_mutually_exclusive_group(required=True)
     build.add_argument("--linux-build")
     build.add_argument("--windows-build")
+    build.add_argument("--write", nargs=3, metavar=("SEED", "FOLDER", "DRIVE"))
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--scenarios", type=int, default=20)
     parser.add_argument("--keep", help="keep every scenario's folders here")
     options = parser.parse_args()
+    if options.write:
+        scene = generate.scenario(int(options.write[0]))
+        generate.write(scene, options.write[1])
+        generate.materialize(scene["tree"], options.write[2])
+        arguments, to_trash = command_line(scene)
+        print("\n".join(arguments[:-1] + ["--trash" if to_trash else "--permanent"]))
+        return 0
     root = options.keep or tempfile.mkdtemp(prefix="vq-preview-")
     os.makedirs(root, exist_ok=True)
     if options.linux_build:
