@@ -41,6 +41,12 @@ class Linux:
     name = "linux"
     # Folders are read without moving their access times, and header reads keep those of files.
     access_times_kept = True
+    # The Trash records the files by their Linux paths.
+    drive = None
+
+    @staticmethod
+    def comparable(tree):
+        return tree
 
     def __init__(self, build):
         self.vqpurge = os.path.join(build, "tools", "vqpurge", "vqpurge")
@@ -66,8 +72,14 @@ class Windows(compare.Windows):
     """vqpurge.exe of the Windows build under Wine, with regedit for the key, in one Wine prefix for all."""
     name = "windows"
     # Wine reads folders and headers as any Linux program does: the kernel moves their access times (see
-    # docs/windows.md, "Where Wine differs from Windows").
+    # docs/windows.md, "Where Wine differs from Windows"). Its Trash records files through the prefix's drive link
+    # (self.drive).
     access_times_kept = False
+
+    @staticmethod
+    def comparable(tree):
+        """The tree without its access and change times."""
+        return {path: entry[:-3] + entry[-2:-1] for path, entry in tree.items()}
 
     def __init__(self, build, root):
         super().__init__(build, root)
@@ -133,15 +145,19 @@ def trash_state(trash):
     return state
 
 
-def trashed(state):
-    """What each record of a Trash state says went there: (original path, content digest)."""
+def trashed(state, drive, spelling):
+    """What each record of a Trash state says went there: (original path, content digest), the path below the drive
+    folder whichever `spelling` of it the record uses."""
     entries = []
     for name, record in state.items():
         if not name.startswith("info/"):
             continue
         found = re.search(rb"^Path=(.*)$", record, re.M)
         kept = "files/" + name[len("info/"):-len(".trashinfo")]
-        entries.append((urllib.parse.unquote(found.group(1).decode()) if found else "?", state.get(kept, "?")))
+        original = urllib.parse.unquote(found.group(1).decode()) if found else "?"
+        if spelling and original.startswith(spelling + "/"):
+            original = drive + original[len(spelling):]
+        entries.append((original, state.get(kept, "?")))
     return sorted(entries)
 
 
@@ -221,13 +237,11 @@ def check(scene, root, side_of, seen):
     before = (tree_state(drive), trash_state(trash), side_of.key())
     dry_code, dry_out, dry_err = side_of.purge(arguments + ["--dry-run"])
     after_dry = (tree_state(drive), trash_state(trash), side_of.key())
-    tree_before, tree_after_dry = before[0], after_dry[0]
     if not side_of.access_times_kept:
-        # Compared without the access times, which are then put back for the purge.
-        tree_before = {p: s[:-3] + s[-2:] for p, s in tree_before.items()}
-        tree_after_dry = {p: s[:-3] + s[-2:] for p, s in tree_after_dry.items()}
-        for path, entry in sorted(before[0].items(), key=lambda item: item[0].count(os.sep), reverse=True):
+        # The access times are put back for the purge, which moves the change times: both are left out.
+        for path, entry in before[0].items():
             os.utime(path, ns=(entry[-3], entry[-2]), follow_symlinks=False)
+    tree_before, tree_after_dry = side_of.comparable(before[0]), side_of.comparable(after_dry[0])
     for name, was, now in (("tree", tree_before, tree_after_dry), ("Trash", before[1], after_dry[1]),
                            ("key", before[2], after_dry[2])):
         if was != now and isinstance(was, dict):
@@ -247,7 +261,7 @@ def check(scene, root, side_of, seen):
         for name, o, e in (("dry run", dry_out, dry_err), ("purge", out, err)):
             if o or e.splitlines() != expected_line:
                 problems.append(f"the {name} ended with {code}, printing {o!r} and {e!r}")
-        if after[:2] != before[:2] or after[2] != before[2]:
+        if side_of.comparable(after[0]) != tree_before or after[1:] != before[1:]:
             problems.append(f"the refused purge changed something")
         return problems
 
@@ -287,8 +301,8 @@ def check(scene, root, side_of, seen):
     files_gone = sorted((p, tree[p][1]) for p in gone if tree[p][0] == "file")
     new_trash = {k: v for k, v in gone_trash.items() if k not in before[1]}
     expected_trash = files_gone if to_trash else []
-    if trashed(new_trash) != expected_trash:
-        problems.append(f"the Trash holds {trashed(new_trash)[:3]}, not {expected_trash[:3]}")
+    if trashed(new_trash, drive, side_of.drive) != expected_trash:
+        problems.append(f"the Trash holds {trashed(new_trash, drive, side_of.drive)[:3]}, not {expected_trash[:3]}")
     unregistered = sorted(a["path"] for a in actions if a["action"] == "unregister")
     left_key = sorted(path_values(before[2]))
     for value in path_values(after[2]):

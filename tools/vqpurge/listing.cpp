@@ -12,10 +12,8 @@ namespace {
 std::string Listed(const char* label, char** strings, LONG count, bool json) {
   std::string text;
   for (LONG i = 0; i < count; i++) {
-    if (json)
-      text += (i > 0 ? "," : "") + JsonString(strings[i]);
-    else
-      text += std::string(label) + " " + strings[i] + "\n";
+    if (json && i > 0) text += ",";
+    text += json ? JsonString(strings[i]) : std::string(label) + " " + strings[i] + "\n";
   }
   return json ? "[" + text + "]" : text;
 }
