@@ -62,7 +62,8 @@ void Describe(const std::string& folder, const std::string& relative, bool times
     std::string path = folder + "/" + name;
     struct stat info;
     lstat(path.c_str(), &info);
-    out << relative << name << (S_ISDIR(info.st_mode) ? " folder" : " " + std::to_string(std::hash<std::string>()(ReadKeepingAccessTime(path))));
+    std::string digest = std::to_string(std::hash<std::string>()(ReadKeepingAccessTime(path)));
+    out << relative << name << " " << (S_ISDIR(info.st_mode) ? "folder" : digest);
     if (times)
       out << " " << info.st_atim.tv_sec << "." << info.st_atim.tv_nsec << " " << info.st_mtim.tv_sec << "."
           << info.st_mtim.tv_nsec;
@@ -336,7 +337,8 @@ class SameAsTheWindowTest : public VqpurgeTest, public ::testing::WithParamInter
     fs::remove_all(root() + "/data/Trash");
     makeFolder(onDriveD(""));
     CommandResult written = RunCommand("python3 " VQ_SOURCE_DIR "/tests/scenarios/preview.py --write " +
-                                       std::to_string(GetParam()) + " " + Quoted(scenario) + " " + Quoted(onDriveD("")));
+                                       std::to_string(GetParam()) + " " + Quoted(scenario) + " " +
+                                       Quoted(onDriveD("")));
     EXPECT_EQ(written.status, 0) << written.output;
     EXPECT_EQ(RunCommand(Vqreg + " import " + Quoted(scenario + "/key.reg")).status, 0);
     std::vector<std::string> arguments = {"purge"};
@@ -357,7 +359,8 @@ class SameAsTheWindowTest : public VqpurgeTest, public ::testing::WithParamInter
         ASSERT_TRUE(click(IDC_PURGEALL));
         ASSERT_TRUE(vq::ChooseComboItem(control(IDC_AGECOMBO), a.rfind("--not-accessed", 0) == 0 ? 0 : 1));
         ASSERT_TRUE(click(days ? IDC_FORLAST_DAYS : IDC_FORLAST_MONTHS));
-        ASSERT_TRUE(vq::EditText(control(days ? IDC_DAYS : IDC_MONTHS), std::to_string(atoi(a.c_str() + a.find('=') + 1))));
+        std::string age = std::to_string(atoi(a.c_str() + a.find('=') + 1));
+        ASSERT_TRUE(vq::EditText(control(days ? IDC_DAYS : IDC_MONTHS), age));
       }
       if (a == "--folder") folders.push_back(arguments[++i]);
       SYSTEMTIME& reference = CurrentRequest.reference;

@@ -40,7 +40,8 @@ bool Fail(const std::string& problem) {
 bool ReadNumber(const char** text, unsigned* number) {
   const char* start = *text;
   *number = 0;
-  for (; **text >= '0' && **text <= '9'; (*text)++) *number = *number > 100000 ? *number : *number * 10 + (**text - '0');
+  for (; **text >= '0' && **text <= '9'; (*text)++)
+    if (*number <= 100000) *number = *number * 10 + (unsigned)(**text - '0');
   return *text != start;
 }
 

@@ -9,7 +9,8 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.size() == 1 && arguments[0] == "--help") return fputs(vqpurge::Usage, stdout), vqpurge::ExitDone;
-  if (arguments.size() == 1 && arguments[0] == "--version") return printf("vqpurge %s\n", VQ_VERSION), vqpurge::ExitDone;
+  if (arguments.size() == 1 && arguments[0] == "--version")
+    return printf("vqpurge %s\n", VQ_VERSION), vqpurge::ExitDone;
   vqpurge::Options options;
   if (!vqpurge::ParseArguments(arguments, &options)) return vqpurge::ExitBadArguments;
   vqpurge::CatchStopRequests();
