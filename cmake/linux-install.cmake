@@ -34,7 +34,7 @@ endforeach()
 install(FILES resources/vqclean.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The manual pages, from scdoc, compressed as Debian keeps them; without hyphenation (".nh"), which would break
-# paths, key names and commands at line ends.
+# paths, key names and commands at line ends. A page scdoc refuses fails the build.
 find_program(SCDOC scdoc REQUIRED)
 set(VQ_MAN_PAGES)
 foreach(page vqclean vqreg vqpurge)
@@ -42,7 +42,7 @@ foreach(page vqclean vqreg vqpurge)
   set(output ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "\"$0\" < \"$1\" | sed '/^\\.TH /a .nh' | gzip -9n > \"$2\"" ${SCDOC} ${source} ${output}
+    COMMAND sh -c "\"$0\" < \"$1\" > \"$2.roff\" && sed '/^\\.TH /a .nh' \"$2.roff\" | gzip -9n > \"$2\"" ${SCDOC} ${source} ${output}
     DEPENDS ${source}
     COMMENT "Writing the manual page ${page}(1)"
     VERBATIM)
