@@ -99,7 +99,15 @@ class VqpurgeTest : public PanelTest {
   std::string results() const {
     std::ostringstream state;
     Describe(onDriveD(""), "D/", false, state);
-    for (const std::string& path : TrashedPathsUnder(root())) state << "trashed " << path << "\n";
+    // The records themselves: trash-list would look into every mounted volume, other tests' among them.
+    std::set<std::string> trashed;
+    std::error_code none;
+    for (const auto& info : fs::directory_iterator(root() + "/data/Trash/info", none)) {
+      std::string record = ReadKeepingAccessTime(info.path());
+      size_t path = record.find("\nPath=");
+      trashed.insert(path == std::string::npos ? "?" : record.substr(path + 6, record.find('\n', path + 6) - path - 6));
+    }
+    for (const std::string& path : trashed) state << "trashed " << path << "\n";
     for (const std::string& path : registeredPaths()) state << "registered " << path << "\n";
     return state.str();
   }
