@@ -20,6 +20,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -343,6 +344,8 @@ def main():
     print(f"{options.scenarios} scenarios from seed {options.seed} on {side.name} in {time.time() - start:.0f} s: "
           f"{failed} with problems; compared: {', '.join(f'{n} {k}' for k, n in sorted(seen.items()))}")
     if not options.keep:
+        if options.windows_build:
+            subprocess.run(["wineserver", "-k"], env=side.env)
         shutil.rmtree(root, ignore_errors=True)
     return 1 if failed else 0
 
