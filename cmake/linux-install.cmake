@@ -1,5 +1,5 @@
-# What `cmake --install` puts on a Linux system, and the Debian package CPack makes of it: the program and
-# vqreg, the menu entry, the icon at each size of resources/vqclean.ico, at 64 to 256 pixels and as a drawing,
+# What `cmake --install` puts on a Linux system, and the Debian package CPack makes of it: the program, vqreg
+# and vqpurge, the menu entry, the icon at each size of resources/vqclean.ico, at 64 to 256 pixels and as a drawing,
 # the AppStream description, the manual pages, the example product key and the package's documents. Included by the top-level CMakeLists.txt.
 include(GNUInstallDirs)
 
@@ -8,7 +8,7 @@ set(VQ_WEB_HOME "https://vqclean.quorvane.com" CACHE STRING "The project's web h
 set(VQ_RELEASE_DATE "2026-12-16")
 set(VQ_APPSTREAM_ID "com.quorvane.vqclean")
 
-install(TARGETS vqclean vqreg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vqclean vqreg vqpurge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES packaging/linux/vqclean.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 configure_file(packaging/linux/${VQ_APPSTREAM_ID}.metainfo.xml.in ${VQ_APPSTREAM_ID}.metainfo.xml @ONLY)
@@ -34,15 +34,15 @@ endforeach()
 install(FILES resources/vqclean.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The manual pages, from scdoc, compressed as Debian keeps them; without hyphenation (".nh"), which would break
-# paths, key names and commands at line ends.
+# paths, key names and commands at line ends. A page scdoc refuses fails the build.
 find_program(SCDOC scdoc REQUIRED)
 set(VQ_MAN_PAGES)
-foreach(page vqclean vqreg)
+foreach(page vqclean vqreg vqpurge)
   set(source ${CMAKE_SOURCE_DIR}/docs/${page}.1.scd)
   set(output ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "\"$0\" < \"$1\" | sed '/^\\.TH /a .nh' | gzip -9n > \"$2\"" ${SCDOC} ${source} ${output}
+    COMMAND sh -c "\"$0\" < \"$1\" > \"$2.roff\" && sed '/^\\.TH /a .nh' \"$2.roff\" | gzip -9n > \"$2\"" ${SCDOC} ${source} ${output}
     DEPENDS ${source}
     COMMENT "Writing the manual page ${page}(1)"
     VERBATIM)
@@ -51,8 +51,10 @@ endforeach()
 add_custom_target(vqclean-man ALL DEPENDS ${VQ_MAN_PAGES})
 install(FILES ${VQ_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The package's documents: the example product key, the copyright and the changelog Debian asks for.
-install(FILES examples/product.reg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The package's documents: the example product key and the example systemd user units of a weekly purge (not
+# enabled), the copyright and the changelog Debian asks for.
+install(FILES examples/product.reg packaging/linux/vqpurge.service packaging/linux/vqpurge.timer
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES packaging/linux/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Its newest entry names this build's version.
 configure_file(packaging/linux/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
@@ -78,10 +80,13 @@ those of previous versions, or those not accessed or not modified for the last
 months or days. Deleted files can go to the freedesktop.org Trash. Folders left
 empty are removed, and registered folders left empty are unregistered.
 
+vqpurge runs the same purge from the command line, for previews (a dry run
+prints what a purge would take and changes nothing), records and schedules.
+
 The registry lives in a folder of the user's (the prefix), as an SQLite hive,
 with links from drive letters to Linux folders. The package includes vqreg,
-which imports, exports, queries and edits that registry in the .reg format, and
-an example product key.")
+which imports, exports, queries and edits that registry in the .reg format, an
+example product key, and example systemd units of a weekly purge.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,8 +1,8 @@
-# The Windows zip and installer. The zip: vqclean.exe (self-contained), a README for Windows users and the
-# example product key, made by `cpack` in the build folder as vqclean-VERSION-win32.zip (win64 for a 64-bit
-# build). The installer: the same three files in an MSI made by wixl (msitools), `cmake --build BUILD --target
+# The Windows zip and installer. The zip: vqclean.exe and vqpurge.exe (self-contained), a README for Windows users
+# and the example product key, made by `cpack` in the build folder as vqclean-VERSION-win32.zip (win64 for a 64-bit
+# build). The installer: the same four files in an MSI made by wixl (msitools), `cmake --build BUILD --target
 # msi`. Included by cmake/windows.cmake.
-install(TARGETS vqclean RUNTIME DESTINATION .)
+install(TARGETS vqclean vqpurge RUNTIME DESTINATION .)
 # Notepad and every Windows editor read CRLF line ends.
 configure_file(packaging/windows/README.txt README.txt NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/README.txt examples/product.reg DESTINATION .)
@@ -13,7 +13,7 @@ set(CPACK_PACKAGE_VENDOR ${VQ_MAKER})
 # The zip carries the commit's version, as the installer and the Debian package do.
 set(CPACK_PACKAGE_VERSION ${VQ_VERSION})
 set(CPACK_STRIP_FILES ON)
-# One folder in the zip, named after the package, holding the three files.
+# One folder in the zip, named after the package, holding the four files.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)
 
@@ -60,4 +60,4 @@ add_custom_target(msi
   WORKING_DIRECTORY ${vq_msi_dir}
   COMMENT "Making the installer ${VQ_MSI}"
   VERBATIM)
-add_dependencies(msi vqclean)
+add_dependencies(msi vqclean vqpurge)

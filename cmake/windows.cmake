@@ -36,7 +36,10 @@ target_include_directories(vqclean PRIVATE ${CMAKE_SOURCE_DIR}/resources)
 target_link_libraries(vqclean PRIVATE vqsystem)
 target_link_options(vqclean PRIVATE ${VQ_STATIC_RUNTIME})
 set_source_files_properties(resources/windows.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_SOURCE_DIR}/resources/vqclean.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/resources/vqclean.ico;${CMAKE_SOURCE_DIR}/resources/vqclean.manifest;${CMAKE_BINARY_DIR}/version_block.h")
+  "${CMAKE_SOURCE_DIR}/resources/vqclean.rc;${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_SOURCE_DIR}/resources/vqclean.ico;${CMAKE_SOURCE_DIR}/resources/vqclean.manifest;${CMAKE_SOURCE_DIR}/resources/version.rc;${CMAKE_BINARY_DIR}/version_block.h")
+
+# vqpurge.exe: the cleaning run without the window, a console program of the same sources.
+add_subdirectory(tools/vqpurge)
 
 include(CTest)
 if(BUILD_TESTING)

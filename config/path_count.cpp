@@ -15,8 +15,7 @@ static const char* const OtherValueNames[] = {FileIdentificationName, FolderName
 // last value or at a name too long for its buffer, where validation's pass ends too.
 static LONG ReadNextPathValueName(HKEY key, DWORD* index, char* name) {
   for (;; (*index)++) {
-    DWORD length = ValueNameSize;
-    LONG status = RegEnumValueA(key, *index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    LONG status = EnumerateValueName(key, *index, name);
     if (status == ERROR_MORE_DATA) return ERROR_NO_MORE_ITEMS;
     if (status != ERROR_SUCCESS) return status;
     if (IsPathValueName(name)) {
@@ -33,9 +32,7 @@ bool CountPathValues(HKEY key, DWORD* count) {
   // counted by enumerating, as validation counts it.
   DWORD values = 0;
   DWORD longest = 0;
-  if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, &longest, nullptr,
-                       nullptr, nullptr) != ERROR_SUCCESS)
-    return false;
+  if (!CountKeyValues(key, &values, &longest)) return false;
   *count = 0;
   if (longest >= ValueNameSize) {
     char name[ValueNameSize];

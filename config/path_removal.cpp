@@ -14,7 +14,7 @@ bool RemovePathValue(const char* path) {
   char match[ValueNameSize];
   bool counted = ReadNumberValue(key, PathListSizeName, &held) && CountPathValues(key, &count) &&
                  FindPathValue(key, path, match);
-  bool removed = counted && match[0] != '\0' && RegDeleteValueA(key, match) == ERROR_SUCCESS;
+  bool removed = counted && match[0] != '\0' && DeleteKeyValue(key, match);
   if (counted) {
     // The value goes first and the count, known beforehand, right after it: a kill between the two leaves a
     // count one too high, which the next start's validation puts right. The count is brought in line even when

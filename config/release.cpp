@@ -1,5 +1,6 @@
 // Releasing what loading allocated, at shutdown.
 #include "config/configuration.h"
+#include "config/key_reading.h"
 #include "config/request.h"
 
 void ReleaseConfiguration() {
@@ -11,4 +12,5 @@ void ReleaseConfiguration() {
     free(InstalledVersions);
     InstalledVersions = nullptr;
   }
+  ForgetDryRunWrites();
 }

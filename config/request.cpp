@@ -8,6 +8,12 @@ CleanRequest RunJob = {};
 CleanRequest* ActiveJob = nullptr;
 std::atomic<LONG> StopRequested{0};
 BYTE UseRecycleBin = 0;
+BYTE DryRun = 0;
+void (*RunEventHook)(RunEvent event, const char* path, DWORD size) = nullptr;
+
+void ReportRunEvent(RunEvent event, const char* path, DWORD size) {
+  if (RunEventHook) RunEventHook(event, path, size);
+}
 
 bool IsAgeMode(CleanMode mode) { return mode == NotAccessed || mode == NotModified; }
 

@@ -67,3 +67,21 @@ extern CleanRequest* ActiveJob;      // the request the worker runs
 // Set by the UI thread on Stop, read by the worker: atomic, since the two threads share it.
 extern std::atomic<LONG> StopRequested;
 extern BYTE UseRecycleBin;  // nonzero: deletions go to the Recycle Bin
+// Nonzero: a dry run. Nothing is deleted, removed or written, and the run goes on as if each action had been done,
+// reporting what it would do.
+extern BYTE DryRun;
+
+// What a run does, reported as it is done (or, in a dry run, as it would be), for a front end that keeps a record.
+enum RunEvent {
+  ScanningFolder,             // the walk lists a folder (what the status bar shows)
+  FileDeleted,                // a data file the rule selects went, to the Recycle Bin with UseRecycleBin
+  FileNotDeleted,             // a data file the rule selects could not be deleted: it stays
+  FolderRemoved,              // an emptied folder was removed
+  FolderNotRemoved,           // an emptied folder could not be removed
+  FolderUnregistered,         // the path value of an emptied registered folder was deleted
+  MissingFolderUnregistered,  // validation deleted the path value of a registered folder that does not exist
+};
+// Called for each of those with the path and, for a file, its size as listed; null in the window, which shows a run
+// through its bars alone.
+extern void (*RunEventHook)(RunEvent event, const char* path, DWORD size);
+void ReportRunEvent(RunEvent event, const char* path, DWORD size);

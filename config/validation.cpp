@@ -4,6 +4,7 @@
 #include "config/key_reading.h"
 #include "config/path_count.h"
 #include "config/product_key.h"
+#include "config/request.h"
 
 bool ValidatePathValues(HKEY key) {
   DWORD held = 0;
@@ -38,7 +39,8 @@ bool ValidatePathValues(HKEY key) {
       }
       // A folder on a drive that is not there (a volume not mounted, a share not connected) may well still exist:
       // its value stays, and counts.
-      if (!PathFileExistsA(path) && IsDrivePresent(path) && RegDeleteValueA(key, name) == ERROR_SUCCESS) {
+      if (!PathFileExistsA(path) && IsDrivePresent(path) && DeleteKeyValue(key, name)) {
+        ReportRunEvent(MissingFolderUnregistered, path, 0);
         // The later values moved down by one: read the same index again.
         count--;
         continue;

@@ -1,41 +1,35 @@
 // Whether a folder is registered, and whether it is empty: the checks that decide if the walk may remove it.
-#include "config/folder_paths.h"
 #include "config/request.h"
 #include "engine/join_path.h"
+#include "engine/removal_record.h"
+#include "engine/resolved_path.h"
 #include "engine/walk.h"
-
-// The folder as Win32 resolves it ("D:/Data/./Work\\" is "D:\Data\Work"), in `full`, without the backslash
-// that ends a folder other than a drive's root. Win32 leaves a path with the "\\?\" prefix unparsed, yet it names
-// the folder of the path after the prefix, which is resolved instead. A path that does not resolve is taken as it
-// is written, without that prefix.
-static const char* ResolvedFolder(const char* path, char* full) {
-  char plain[MAX_PATH];
-  PlainSpelling(path, plain);
-  DWORD length = GetFullPathNameA(plain, MAX_PATH, full, NULL);
-  if (length == 0 || length >= MAX_PATH) {
-    strcpy(full, plain);
-    return full;
-  }
-  if (length > 3 && full[length - 1] == '\\') full[length - 1] = '\0';
-  return full;
-}
 
 // Registered folders are compared as the folders they name, whatever their spelling: letter case, "/" or
 // "\\", a trailing separator, "." and ".." and the dots and spaces that Win32 drops.
-bool IsConfiguredPath(const char* path) {
+LONG FindConfiguredPath(const char* path, LONG from) {
   char wanted[MAX_PATH];
-  const char* folder = ResolvedFolder(path, wanted);
-  for (LONG i = 0; i < CurrentRequest.entryCount; i++) {
+  const char* folder = ResolvedPath(path, wanted);
+  for (LONG i = from; i < CurrentRequest.entryCount; i++) {
     char registered[MAX_PATH];
-    if (_stricmp(folder, ResolvedFolder(CurrentRequest.entries[i].path, registered)) == 0) return true;
+    if (_stricmp(folder, ResolvedPath(CurrentRequest.entries[i].path, registered)) == 0) return i;
   }
-  return false;
+  return -1;
+}
+
+bool IsConfiguredPath(const char* path) { return FindConfiguredPath(path, 0) >= 0; }
+
+// In a dry run an entry counts as gone when the run recorded its removal.
+static bool IsGoneInDryRun(const char* folder, const char* name) {
+  char path[MAX_PATH];
+  return DryRun && JoinPath(path, folder, name) && IsRemovalRecorded(path);
 }
 
 bool IsFolderEmpty(const char* folder) {
-  // A folder whose search pattern does not fit a path cannot be searched, so it is not empty.
+  // A folder whose search pattern does not fit a path cannot be searched, so it is not empty; nor can a folder
+  // that a dry run removed.
   char pattern[MAX_PATH];
-  if (!JoinPath(pattern, folder, "*.*")) return false;
+  if (!JoinPath(pattern, folder, "*.*") || (DryRun && IsRemovalRecorded(folder))) return false;
   SetLastError(0);
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA(pattern, &data);
@@ -43,7 +37,8 @@ bool IsFolderEmpty(const char* folder) {
   // Every entry is examined, the first too: the root of a drive lists no "." and "..", so its first entry
   // can be a real one.
   do {
-    if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0) {
+    if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0 &&
+        !IsGoneInDryRun(folder, data.cFileName)) {
       FindClose(search);
       return false;
     }

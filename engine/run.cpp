@@ -5,6 +5,7 @@
 #include "config/text_copy.h"
 #include "config/window_handles.h"
 #include "engine/join_path.h"
+#include "engine/removal_record.h"
 #include "engine/walk.h"
 #include "ui/option_states.h"
 
@@ -74,6 +75,7 @@ DWORD WINAPI CleaningThread(LPVOID job) {
   ActiveJob = (CleanRequest*)job;
   RunRequest(ActiveJob);
   ReleaseRequestLists(ActiveJob);
+  ForgetRemovals();
   return 0;
 }
 
@@ -89,13 +91,10 @@ bool RunRequest(CleanRequest* job) {
       if (!JoinPath(dir, path, job->folderNames[j])) continue;
       CleanFolder(dir);
       // A named folder that is itself registered stays, like every registered folder.
-      if (IsFolderEmpty(dir) && !IsConfiguredPath(dir)) {
-        RemoveDirectoryA(dir);
-        SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, dir, nullptr);
-      }
+      if (IsFolderEmpty(dir) && !IsConfiguredPath(dir)) RemoveEmptyFolder(dir, dir);
     }
     // Only the path value goes; the registered folder itself stays.
-    if (IsFolderEmpty(path)) RemovePathValue(path);
+    if (IsFolderEmpty(path) && RemovePathValue(path)) ReportRunEvent(FolderUnregistered, path, 0);
   }
   SetWindowTextA(StatusBar, "Cleaning Completed");
   SendMessageA(ProgressBar, PBM_SETRANGE, 0, 0);

@@ -7,6 +7,7 @@
 #include "engine/join_path.h"
 #include "engine/listing.h"
 #include "engine/recognition.h"
+#include "engine/removal_record.h"
 
 // True when the file time is not later than the request's cut-off: a time equal to the cut-off is old
 // enough. A time that cannot be converted (the file's or the cut-off's) never is, so the file stays.
@@ -47,22 +48,23 @@ bool CleanFolder(const char* folder) {
   LRESULT previousLimit = SendMessageA(ProgressBar, PBM_GETRANGE, FALSE, 0);
   SendMessageA(ProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, count));
   SetWindowTextA(StatusBar, folder);
+  ReportRunEvent(ScanningFolder, folder, 0);
 
   for (int i = 0; i < count; i++) {
     if (StopRequested.load() != 0) break;
     char path[MAX_PATH];
     bool fits = JoinPath(path, folder, entries[i].name);
     SendMessageA(ProgressBar, PBM_STEPIT, 0, 0);
-    // A folder and a name that do not fit a path together are left alone.
-    if (!fits) continue;
+    // A folder and a name that do not fit a path together are left alone. A dry run passes over what it would
+    // already have removed (met again under a folder registered twice, or nested in another), as the real run
+    // would not find it.
+    if (!fits || (DryRun != 0 && IsRemovalRecorded(path))) continue;
     if ((entries[i].flags & EntryIsFile) != 0) {
-      if (IsSelectedByRule(path, &entries[i])) RemoveDataFile(path);
+      if (IsSelectedByRule(path, &entries[i]))
+        ReportRunEvent(RemoveDataFile(path) ? FileDeleted : FileNotDeleted, path, entries[i].sizeLow);
     } else {
       CleanFolder(path);
-      if (IsFolderEmpty(path) && !IsConfiguredPath(path)) {
-        RemoveDirectoryA(path);
-        SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, folder, NULL);
-      }
+      if (IsFolderEmpty(path) && !IsConfiguredPath(path)) RemoveEmptyFolder(path, folder);
     }
   }
   if (previousLimit == 0) SendMessageA(ProgressBar, PBM_STEPIT, 0, 0);

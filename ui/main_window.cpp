@@ -7,6 +7,8 @@
 #include "resources/resource.h"
 #include "ui/options_panel.h"
 
+const char* const CorruptionMessage = "Registry Entries For Velmora Q Corrupted. Please reinstall Velmora Q";
+
 static char ClassName[50];
 static char WindowTitle[50];
 
@@ -64,8 +66,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 bool OpenProgram(HINSTANCE instance) {
   if (CheckInstallation() != InstallationOk || !LoadConfiguration()) {
-    MessageBoxA(PanelWindow, "Registry Entries For Velmora Q Corrupted. Please reinstall Velmora Q", "Corruption",
-                MB_ICONERROR);
+    MessageBoxA(PanelWindow, CorruptionMessage, "Corruption", MB_ICONERROR);
     return false;
   }
   LoadStringA(instance, IDS_CLASSNAME, ClassName, sizeof ClassName);

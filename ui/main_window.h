@@ -7,6 +7,9 @@ const int MainWidth = 456;
 const int MainHeight = 480;
 const int StatusHeight = 26;
 
+// What start-up shows when the product key is absent or not sound.
+extern const char* const CorruptionMessage;
+
 void RegisterMainClass(HINSTANCE instance);
 bool CreateMainWindow(HINSTANCE instance);
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

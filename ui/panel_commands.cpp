@@ -71,22 +71,23 @@ void OnPanelCommand(HWND panel, int id, int notification) {
   if (notification == CBN_SELCHANGE && id == IDC_AGECOMBO) SetRequestMode(CurrentRequest, ComboMode(panel));
 }
 
+const char* const NoPathsMessage = "No Paths Specified To Clean";
+
+const char* AgeInputProblem(CleanMode mode, AgeUnit unit, UINT months, UINT days) {
+  if (!IsAgeMode(mode)) return nullptr;
+  if (unit == Months && (months < 1 || months > 12)) return "The value of months must be between 1 and 12";
+  if (unit == Days && (days < 1 || days > 30)) return "The value of days must be between 1 and 30";
+  return nullptr;
+}
+
 bool ValidateAgeInput(HWND panel) {
   UINT months = GetDlgItemInt(panel, IDC_MONTHS, nullptr, FALSE);
   UINT days = GetDlgItemInt(panel, IDC_DAYS, nullptr, FALSE);
-  CleanMode mode = RequestMode(CurrentRequest);
   AgeUnit unit = RequestUnit(CurrentRequest);
-  if (IsAgeMode(mode)) {
-    if (unit == Months && (months < 1 || months > 12)) {
-      MessageBoxA(panel, "The value of months must be between 1 and 12", "Error", MB_OK);
-      SetFocus(GetDlgItem(panel, IDC_MONTHS));
-      return false;
-    }
-    if (unit == Days && (days < 1 || days > 30)) {
-      MessageBoxA(panel, "The value of days must be between 1 and 30", "Error", MB_OK);
-      SetFocus(GetDlgItem(panel, IDC_DAYS));
-      return false;
-    }
+  if (const char* problem = AgeInputProblem(RequestMode(CurrentRequest), unit, months, days)) {
+    MessageBoxA(panel, problem, "Error", MB_OK);
+    SetFocus(GetDlgItem(panel, unit == Months ? IDC_MONTHS : IDC_DAYS));
+    return false;
   }
   // The rules without an age take the value unchecked; they do not use it.
   if (unit == Months)
@@ -98,7 +99,7 @@ bool ValidateAgeInput(HWND panel) {
 
 void PurgeSelectedFolders(HWND panel) {
   if (CurrentRequest.entryCount <= 0) {
-    MessageBoxA(panel, "No Paths Specified To Clean", "Error", MB_OK);
+    MessageBoxA(panel, NoPathsMessage, "Error", MB_OK);
     return;
   }
   // The open combo list's arrow keys choose a rule with a notice, but a click elsewhere closes the list and puts

@@ -21,8 +21,7 @@ void FillPathList(HWND list) {
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
   // Sorting the entries themselves keeps row i and entries[i] the same folder.
-  if (CurrentRequest.entryCount > 0)
-    qsort(CurrentRequest.entries, (size_t)CurrentRequest.entryCount, sizeof(PathEntry), ComparePaths);
+  SortPathEntries();
   for (LONG i = 0; i < CurrentRequest.entryCount; i++) {
     AddPathItem(list, CurrentRequest.entries[i], FALSE);
     LVITEMA tick = {};
@@ -31,6 +30,11 @@ void FillPathList(HWND list) {
     SendMessageA(list, LVM_SETITEMSTATE, (WPARAM)i, (LPARAM)&tick);
   }
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+}
+
+void SortPathEntries() {
+  if (CurrentRequest.entryCount > 0)
+    qsort(CurrentRequest.entries, (size_t)CurrentRequest.entryCount, sizeof(PathEntry), ComparePaths);
 }
 
 void AddPathItem(HWND list, const PathEntry& entry, BOOL focused) {

@@ -162,6 +162,23 @@ def compare(scene, root, linux, windows, occurred):
     return differences
 
 
+def each_scenario(options, root, kind, check):
+    """Runs `check` on the scenario of each seed the options give, printing the lines it returns as the scenario's
+    `kind` (its differences, its problems); the number of scenarios that had some. Each scenario's folder in `root`
+    goes afterwards unless the options keep them."""
+    failed = 0
+    for seed in range(options.seed, options.seed + options.scenarios):
+        lines = check(generate.scenario(seed))
+        if lines:
+            failed += 1
+            print(f"scenario {seed}: {len(lines)} {kind}")
+            for line in lines[:20]:
+                print("  " + line)
+        if not options.keep:
+            shutil.rmtree(os.path.join(root, f"scenario-{seed}"), ignore_errors=True)
+    return failed
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--linux-build", required=True)
@@ -177,17 +194,9 @@ def main():
     linux = Linux(os.path.abspath(options.linux_build))
     windows = Windows(os.path.abspath(options.windows_build), root)
     start = time.time()
-    failed = 0
     occurred = {}
-    for seed in range(options.seed, options.seed + options.scenarios):
-        differences = compare(generate.scenario(seed), root, linux, windows, occurred)
-        if differences:
-            failed += 1
-            print(f"scenario {seed}: {len(differences)} differences")
-            for line in differences[:20]:
-                print("  " + line)
-        if not options.keep:
-            shutil.rmtree(os.path.join(root, f"scenario-{seed}"), ignore_errors=True)
+    failed = each_scenario(options, root, "differences",
+                           lambda scene: compare(scene, root, linux, windows, occurred))
     print(f"{options.scenarios} scenarios from seed {options.seed} in {time.time() - start:.0f} s: "
           f"{failed} with differences")
     for name, reason, _ in KNOWN_DIFFERENCES:

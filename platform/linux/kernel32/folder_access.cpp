@@ -77,11 +77,13 @@ std::shared_ptr<Folder> OpenedFolder(int fd, bool readable) {
   return folder;
 }
 
-// The drive's root: the prefix's link for the drive letter, opened afresh ("z:" without a link is "/").
+// The drive's root: the prefix's link for the drive letter, opened afresh ("z:" without a link is "/"). Folders are
+// opened so that reading their names keeps their access times (O_NOATIME) where the user owns them.
 bool OpenDriveRoot(const std::string& prefix, char drive, std::shared_ptr<Folder>* root) {
   std::string path = DriveFolder(prefix) + '/' + drive + ':';
   if (drive == 'z' && access(path.c_str(), F_OK) != 0 && errno == ENOENT) path = "/";
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // not the owner
   if (fd < 0) {
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
     return false;
@@ -145,7 +147,8 @@ bool StepInto(const std::shared_ptr<Folder>& parent, const std::string& componen
   if (!EntryIn(parent, component, ERROR_PATH_NOT_FOUND, held, &entry)) return false;
   const char* name = entry.name.c_str();
   bool readable = true;
-  int fd = OpenBeneath(*parent, name, O_RDONLY | O_DIRECTORY);
+  int fd = OpenBeneath(*parent, name, O_RDONLY | O_DIRECTORY | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = OpenBeneath(*parent, name, O_RDONLY | O_DIRECTORY);  // not the owner
   if (fd < 0 && errno == EACCES) {
     readable = false;
     fd = OpenBeneath(*parent, name, O_PATH | O_DIRECTORY);

@@ -55,6 +55,10 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size) {
 
 HWND GetDlgItem(HWND dialog, int id) {
   std::lock_guard<std::mutex> lock(vq::ModelLock());
+  if (!vq::FindWindowLocked(dialog)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   vq::Window* control = vq::FindChildLocked(dialog, id);
   return control ? control->handle : nullptr;
 }
