@@ -124,7 +124,7 @@ TEST_F(ConfigTest, AnAbsentPathListSizeIsWritten) {
     ASSERT_TRUE(DeleteProductKey());
     writeIdentificationAndFolderNames();
     for (size_t i = 0; i < c.present.size(); i++)
-      registerFolder("Path #" + std::to_string(i + 1), "F" + std::to_string(i), c.present[i]);
+      registerFolder("Path #" + std::to_string(i + 1), std::to_string(i), c.present[i]);
     CurrentRequest = {};
     ASSERT_TRUE(LoadConfiguration()) << c.name;
     EXPECT_EQ(pathListSize(), c.count) << c.name;

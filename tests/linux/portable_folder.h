@@ -9,7 +9,7 @@
 #include "support/sandbox.h"
 #include "win32.h"
 
-// A drive's root ("E:\\") and the same place as the test's own file calls name it.
+// A drive's root as Windows names it (E:\ say) and the same place as the test's own file calls name it.
 struct SpareDrive {
   std::string root;
   std::string nativeRoot;

@@ -1,6 +1,6 @@
-// The walk's and the run's fixture in both builds: the test folder (portable_folder.h) with D:\...\Data registered,
-// the example product's stamps, real bars, and a request ticking every folder with the rule "all files", 3 months
-// and 10 days back from 31 May 2024, 12:00 local; and a progress bar that runs a test's action at each step.
+// The walk's and the run's fixture in both builds: the test folder (portable_folder.h) with its folder Data
+// registered, the example product's stamps, real bars, and the request being run (`job`): the rule "all files",
+// 3 months and 10 days back from 31 May 2024, 12:00 local; and a progress bar that runs a test's action at each step.
 #pragma once
 
 #include <functional>
