@@ -1,115 +1,68 @@
-// Folder listings with the walk's attribute mask, against real folders on the sandbox's drive D:.
+// Folder listings with the walk's attribute mask in both builds, against real folders (portable_folder.h): empty and
+// missing folders, growth past the first block, what is listed and how, and local times. The Linux build's own
+// cases (links, case twins, patterns the stand-in refuses) are in listing_linux_test.cpp.
 #include "engine/listing.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 
-#include "support/data_file.h"
-#include "support/sandbox.h"
+#include "support/data_stamps.h"
+#include "support/listing_fixture.h"
 
 namespace {
 
-class ListingTest : public SandboxTest {
- protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    // A zone three hours east of UTC without summer time, so that a listing in UTC shows.
-    setenv("TZ", "VQT-3", 1);
-    tzset();
-  }
-  void TearDown() override {
-    free(entries);
-    SandboxTest::TearDown();
-  }
-
-  bool list(const char* pattern) {
-    entries = nullptr;
-    count = 0;
-    return ListFolder(pattern, WalkAttributeMask, &entries, &count);
-  }
-  std::set<std::string> names() const {
-    std::set<std::string> result;
-    for (int i = 0; i < count; i++) result.insert(entries[i].name);
-    return result;
-  }
-
-  FolderEntry* entries = nullptr;
-  int count = 0;
-};
-
-// An empty or missing folder is an empty listing and a success. Any other search error fails the listing and
-// leaves the caller's array pointer and count as they were.
+// An empty or missing folder is an empty listing and a success. Any other search error fails the listing.
 TEST_F(ListingTest, EmptyMissingAndFailedListings) {
-  makeFolder(onDriveD("Empty"));
-  writeFile(onDriveD("Data/a.dat"), "x");
-  std::filesystem::create_directory_symlink(onDriveD("loop"), onDriveD("loop"));
-  struct Case {
-    const char* name;
-    const char* pattern;
-    bool succeeds;
-  } cases[] = {
-      {"empty folder", "D:\\Empty\\*.*", true},
-      {"missing folder", "D:\\Missing\\*.*", true},
-      {"missing parent", "D:\\Missing\\Deeper\\*.*", true},
-      {"a pattern the search does not take", "D:\\Data\\*.dat", false},
-      {"a folder that is a link (never followed: not found)", "D:\\loop\\*.*", true},
-  };
-  for (const Case& c : cases) {
-    FolderEntry sentinel = {};
-    FolderEntry* listed = &sentinel;
-    int listedCount = 7;
-    EXPECT_EQ(ListFolder(c.pattern, WalkAttributeMask, &listed, &listedCount), c.succeeds) << c.name;
-    EXPECT_EQ(listed, c.succeeds ? nullptr : &sentinel) << c.name;
-    EXPECT_EQ(listedCount, c.succeeds ? 0 : 7) << c.name;
-  }
+  makeFolderAt("Empty");
+  writeFileAt("Data\\a.dat", "x");
+  ExpectListing("empty folder", folderAt("Empty") + "\\*.*", true);
+  ExpectListing("missing folder", folderAt("Missing") + "\\*.*", true);
+  ExpectListing("missing parent", folderAt("Missing\\Deeper") + "\\*.*", true);
+  ExpectListing("a file where the folder should be", folderAt("Data\\a.dat") + "\\*.*", false);
 }
 
 TEST_F(ListingTest, GrowsPastTheFirst250Entries) {
   std::set<std::string> expected;
   for (int i = 0; i < 251; i++) {
-    std::string name = "file" + std::to_string(i) + ".dat";
-    writeFile(onDriveD("Many/" + name), std::string(i, 'x'));
+    const std::string name = "file" + std::to_string(i) + ".dat";
+    writeFileAt("Many\\" + name, std::string(i, 'x'));
     expected.insert(name);
   }
-  ASSERT_TRUE(list("D:\\Many\\*.*"));
+  ASSERT_TRUE(list(folderAt("Many") + "\\*.*"));
   ASSERT_EQ(count, 251);
   EXPECT_EQ(names(), expected);
   for (int i = 0; i < count; i++) {
     // The record is packed: its fields are copied (DWORD{...}) before gtest takes references to them.
-    std::string name = entries[i].name;
+    const std::string name = entries[i].name;
     EXPECT_EQ(DWORD{entries[i].sizeLow}, std::stoul(name.substr(4))) << name;
     EXPECT_EQ(DWORD{entries[i].flags}, EntryIsFile) << name;
   }
 }
 
 TEST_F(ListingTest, WhatIsListedAndHow) {
-  writeFile(onDriveD("Mixed/README.TXT"), "capitals");
-  writeFile(onDriveD("Mixed/ReadMe.Txt"), "mixed case");
-  writeFile(onDriveD("Mixed/.profile"), "leading dot");
-  makeFolder(onDriveD("Mixed/.cache"));
-  makeFolder(onDriveD("Mixed/Sub"));
-  writeFile(root() + "/outside/target.dat", DataFileBytes(TestIdentification, TestOldVersion));
-  std::filesystem::create_symlink(root() + "/outside/target.dat", onDriveD("Mixed/file-link"));
-  std::filesystem::create_directory_symlink(root() + "/outside", onDriveD("Mixed/folder-link"));
-  std::filesystem::create_symlink(root() + "/nothing", onDriveD("Mixed/dangling-link"));
-  ASSERT_TRUE(list("D:\\Mixed\\*.*"));
-  EXPECT_EQ(names(), (std::set<std::string>{"readme.txt", "R?adMe.Txt", "Sub"}))
-      << "dot names and links are not listed; a name in capitals is listed in lower case; of two names that "
-         "differ only in case, the one no path reaches is marked";
+  writeFileAt("Mixed\\README.TXT", "capitals");
+  writeFileAt("Mixed\\MixedCase.Txt", "mixed case");
+  writeFileAt("Mixed\\.profile", "leading dot");
+  makeFolderAt("Mixed\\.cache");
+  makeFolderAt("Mixed\\Sub");
+  ASSERT_TRUE(list(folderAt("Mixed") + "\\*.*"));
+  // A name in capitals is listed as PathMakePrettyA spells it: in lower case (Wine keeps the first letter, a known
+  // difference of the shell's conformance cases); any other name as it is.
+  char pretty[] = "README.TXT";
+  PathMakePrettyA(pretty);
+  ASSERT_STRNE(pretty, "README.TXT");
+  EXPECT_EQ(names(), (std::set<std::string>{pretty, "MixedCase.Txt", "Sub"})) << "dot names are not listed";
   for (int i = 0; i < count; i++) {
-    std::string name = entries[i].name;
-    bool folder = name == "Sub";
+    const std::string name = entries[i].name;
+    const bool folder = name == "Sub";
     EXPECT_EQ(DWORD{entries[i].flags}, folder ? 0u : EntryIsFile) << name;
     EXPECT_EQ(entries[i].attributes & FILE_ATTRIBUTE_DIRECTORY, folder ? FILE_ATTRIBUTE_DIRECTORY : 0u) << name;
   }
 }
 
 TEST_F(ListingTest, TimesAreLocal) {
-  std::string file = onDriveD("Times/a.dat");
-  writeFile(file, "x");
-  SetFileTimes(file, LocalSeconds(2025, 1, 1, 0, 30, 5), LocalSeconds(2024, 2, 29, 23, 59, 58));
-  ASSERT_TRUE(list("D:\\Times\\*.*"));
+  writeFileAt("Times\\a.dat", "x");
+  setTimesAt("Times\\a.dat", LocalSystemTime(2025, 1, 1, 0, 30, 5), LocalSystemTime(2024, 2, 29, 23, 59, 58));
+  ASSERT_TRUE(list(folderAt("Times") + "\\*.*"));
   ASSERT_EQ(count, 1);
   struct Case {
     const char* name;

@@ -1,23 +1,13 @@
-// Recognising data files and previous-version files by the header read through the stand-in's file calls.
-
+// Recognising data files and previous-version files by their header in both builds, against real files
+// (portable_folder.h). That a link is never followed is checked in recognition_linux_test.cpp.
 #include "engine/recognition.h"
 
-#include <filesystem>
 #include <fstream>
 
 #include "config/request.h"
-#include "support/data_file.h"
-#include "support/sandbox.h"
+#include "support/recognition_fixture.h"
 
 namespace {
-
-class RecognitionTest : public SandboxTest {
- protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    UseExampleStamps();
-  }
-};
 
 TEST_F(RecognitionTest, HeaderTable) {
   const std::string id = TestIdentification;
@@ -35,19 +25,21 @@ TEST_F(RecognitionTest, HeaderTable) {
       {"old version", DataFileBytes(id, TestOldVersion), true, true},
       {"version a prefix of an installed one", DataFileBytes(id, "7.2"), true, true},
       {"version extending an installed one", DataFileBytes(id, "7.2.0.1"), true, true},
+      {"version differing from an installed one in its last character", DataFileBytes(id, "7.2.1"), true, true},
       {"empty version", DataFileBytes(id, ""), true, true},
       {"identification a prefix of the header's", DataFileBytes(id + "X", TestOldVersion), false, false},
       {"header's identification a prefix", DataFileBytes(id.substr(0, id.size() - 1), TestOldVersion), false, false},
       {"identification in other letter case", DataFileBytes("velmora-q data", TestOldVersion), false, false},
+      {"identification differing in its last character", DataFileBytes("VELMORA-Q DATB", TestOldVersion), false, false},
       {"no NUL within the identification field", DataFileBytes(unterminatedId, TestOldVersion), false, false},
       {"zeroed header", std::string(1524, '\0'), false, false},
       {"empty file", "", false, false},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     const Case& c = cases[i];
-    std::string name = "f" + std::to_string(i) + ".dat";
-    writeFile(onDriveD(name), c.bytes);
-    std::string path = "D:\\" + name;
+    const std::string name = std::to_string(i) + ".dat";
+    writeFileAt(name, c.bytes);
+    const std::string path = folderAt(name);
     EXPECT_EQ(IsProductDataFile(path.c_str()), c.data) << c.name;
     EXPECT_EQ(IsPreviousVersionFile(path.c_str()), c.previous) << c.name;
   }
@@ -62,74 +54,77 @@ TEST_F(RecognitionTest, UnterminatedVersionEndsAtTheHeader) {
   versions[0] = longer.data();
   versions[1] = nullptr;
   InstalledVersions = versions;
-  writeFile(onDriveD("v.dat"), DataFileBytes(TestIdentification, full, 4096));
-  EXPECT_TRUE(IsPreviousVersionFile("D:\\v.dat")) << "a 757-character version does not match the 756 bytes";
+  writeFileAt("v.dat", DataFileBytes(TestIdentification, full, 4096));
+  EXPECT_TRUE(IsPreviousVersionFile(folderAt("v.dat").c_str())) << "a 757-character version does not match the 756 bytes";
   versions[0] = full.data();
-  EXPECT_FALSE(IsPreviousVersionFile("D:\\v.dat")) << "the 756 bytes up to the header's end are the version";
+  EXPECT_FALSE(IsPreviousVersionFile(folderAt("v.dat").c_str())) << "the 756 bytes up to the header's end are the version";
 }
 
 TEST_F(RecognitionTest, WithoutInstalledVersionsNoFileIsOfAPreviousVersion) {
-  writeFile(onDriveD("old.dat"), DataFileBytes(TestIdentification, TestOldVersion));
+  writeFileAt("old.dat", DataFileBytes(TestIdentification, TestOldVersion));
+  const std::string old = folderAt("old.dat");
   static char* none[] = {nullptr};
   InstalledVersions = none;
-  EXPECT_TRUE(IsProductDataFile("D:\\old.dat"));
-  EXPECT_FALSE(IsPreviousVersionFile("D:\\old.dat"));
+  EXPECT_TRUE(IsProductDataFile(old.c_str()));
+  EXPECT_FALSE(IsPreviousVersionFile(old.c_str()));
   InstalledVersions = nullptr;
-  EXPECT_FALSE(IsPreviousVersionFile("D:\\old.dat")) << "versions not loaded";
+  EXPECT_FALSE(IsPreviousVersionFile(old.c_str())) << "versions not loaded";
 }
 
 TEST_F(RecognitionTest, WithoutIdentificationNoFileIsADataFile) {
-  writeFile(onDriveD("zero.dat"), std::string(1524, '\0'));
-  writeFile(onDriveD("old.dat"), DataFileBytes(TestIdentification, TestOldVersion));
+  writeFileAt("zero.dat", std::string(1524, '\0'));
+  writeFileAt("old.dat", DataFileBytes(TestIdentification, TestOldVersion));
+  const std::string zero = folderAt("zero.dat"), old = folderAt("old.dat");
   for (char* identification : {(char*)nullptr, (char*)""}) {
     FileIdentification = identification;
     const char* which = identification ? "empty identification" : "no identification";
-    EXPECT_FALSE(IsProductDataFile("D:\\zero.dat")) << which;
-    EXPECT_FALSE(IsProductDataFile("D:\\old.dat")) << which;
-    EXPECT_FALSE(IsPreviousVersionFile("D:\\old.dat")) << which;
+    EXPECT_FALSE(IsProductDataFile(zero.c_str())) << which;
+    EXPECT_FALSE(IsProductDataFile(old.c_str())) << which;
+    EXPECT_FALSE(IsPreviousVersionFile(old.c_str())) << which;
   }
 }
 
 TEST_F(RecognitionTest, WhatCannotBeReadIsNoDataFile) {
-  makeFolder(onDriveD("folder"));
-  std::string outside = root() + "/outside.dat";
-  writeFile(outside, DataFileBytes(TestIdentification, TestOldVersion));
-  std::filesystem::create_symlink(outside, onDriveD("link.dat"));
+  makeFolderAt("folder");
   struct Case {
     const char* name;
-    const char* path;
+    const char* relative;  // null: a null path
   } cases[] = {
       {"null path", nullptr},
-      {"missing file", "D:\\missing.dat"},
-      {"missing folder", "D:\\nowhere\\x.dat"},
-      {"a folder", "D:\\folder"},
-      {"a link to a data file is not followed", "D:\\link.dat"},
+      {"missing file", "missing.dat"},
+      {"missing folder", "nowhere\\x.dat"},
+      {"a folder", "folder"},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(IsProductDataFile(c.path)) << c.name;
-    EXPECT_FALSE(IsPreviousVersionFile(c.path)) << c.name;
+    const std::string path = c.relative ? folderAt(c.relative) : "";
+    EXPECT_FALSE(IsProductDataFile(c.relative ? path.c_str() : nullptr)) << c.name;
+    EXPECT_FALSE(IsPreviousVersionFile(c.relative ? path.c_str() : nullptr)) << c.name;
   }
 }
 
 TEST_F(RecognitionTest, NameIsResolvedIgnoringCase) {
-  writeFile(onDriveD("Data/README.TXT"), DataFileBytes(TestIdentification, TestOldVersion));
-  EXPECT_TRUE(IsProductDataFile("D:\\data\\readme.txt"));
-  EXPECT_TRUE(IsPreviousVersionFile("D:\\DATA\\readme.txt"));
+  writeFileAt("Data\\README.TXT", DataFileBytes(TestIdentification, TestOldVersion));
+  EXPECT_TRUE(IsProductDataFile((folderAt("data") + "\\readme.txt").c_str()));
+  EXPECT_TRUE(IsPreviousVersionFile((folderAt("DATA") + "\\readme.txt").c_str()));
 }
 
-// Reading the header leaves the last-access time as it was, even where the mount would update it (an access
-// time older than a day under relatime).
+// Reading the header leaves the last-access time as it was, where a plain read moves it (on Linux: an access time
+// older than a day under relatime).
 TEST_F(RecognitionTest, ReadingKeepsTheAccessTime) {
-  std::string file = onDriveD("a.dat");
-  writeFile(file, DataFileBytes(TestIdentification, TestOldVersion, 8192));
-  time_t accessed = time(nullptr) - 10 * 86400;
-  SetFileTimes(file, accessed, accessed - 86400);
-  ASSERT_TRUE(IsProductDataFile("D:\\a.dat"));
-  ASSERT_TRUE(IsPreviousVersionFile("D:\\a.dat"));
-  EXPECT_EQ(AccessTimeOf(file).tv_sec, accessed);
-  // A plain read does move it here, so the check above can fail.
-  std::ifstream(file).get();
-  EXPECT_NE(AccessTimeOf(file).tv_sec, accessed) << "the file system does not record access times";
+  if (!AccessTimesCanBeKept()) GTEST_SKIP() << "a handle cannot ask to keep the access time here";
+  const SYSTEMTIME tenDaysAgo = LocalTimeFromNow(-10 * 86400), elevenDaysAgo = LocalTimeFromNow(-11 * 86400);
+  for (const char* name : {"plain.dat", "a.dat"}) {
+    writeFileAt(name, DataFileBytes(TestIdentification, TestOldVersion, 8192));
+    setTimesAt(name, tenDaysAgo, elevenDaysAgo);
+  }
+  const uint64_t plainlyRead = accessTimeAt("plain.dat");
+  std::ifstream(nativeAt("plain.dat")).get();
+  if (accessTimeAt("plain.dat") == plainlyRead) GTEST_SKIP() << "the file system does not record access times";
+
+  const uint64_t accessed = accessTimeAt("a.dat");
+  ASSERT_TRUE(IsProductDataFile(folderAt("a.dat").c_str()));
+  ASSERT_TRUE(IsPreviousVersionFile(folderAt("a.dat").c_str()));
+  EXPECT_EQ(accessTimeAt("a.dat"), accessed);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-
 time_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
   struct tm local = {};
   local.tm_year = year - 1900;
@@ -16,6 +15,10 @@ time_t LocalSeconds(int year, int month, int day, int hour, int minute, int seco
   local.tm_sec = second;
   local.tm_isdst = -1;
   return mktime(&local);
+}
+
+time_t LocalSeconds(const SYSTEMTIME& local) {
+  return LocalSeconds(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
 }
 
 void SetFileTimes(const std::string& linuxPath, time_t accessed, time_t modified) {

@@ -37,3 +37,17 @@ SYSTEMTIME LocalSystemTime(int year, int month, int day, int hour, int minute, i
   time.wSecond = (WORD)second;
   return time;
 }
+
+SYSTEMTIME LocalTimeFromNow(long long seconds) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  now.wMilliseconds = 0;
+  FILETIME time;
+  SystemTimeToFileTime(&now, &time);
+  const uint64_t moved = (((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime) + seconds * 10000000LL;
+  time.dwLowDateTime = (DWORD)moved;
+  time.dwHighDateTime = (DWORD)(moved >> 32);
+  SYSTEMTIME result = {};
+  FileTimeToSystemTime(&time, &result);
+  return result;
+}

@@ -20,3 +20,5 @@ void UseExampleStamps();
 
 // A local time in whole seconds.
 SYSTEMTIME LocalSystemTime(int year, int month, int day, int hour, int minute, int second);
+// The local time `seconds` from now (before it when negative), in whole seconds.
+SYSTEMTIME LocalTimeFromNow(long long seconds);

@@ -1,7 +1,9 @@
-// Writing and reading keys of the sandbox's hive for tests, through the stand-in's registry calls.
+// Writing and reading keys of the registry for tests, through the registry calls alone.
 #include "support/hive_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include "support/data_stamps.h"
 
 const char* const TestProductKey = "Software\\Quorvane\\Velmora\\Q";
 
@@ -42,6 +44,47 @@ void AddEdition(const std::string& edition, DWORD executed, const char* version)
   if (version) SetHiveText(key, "Version", version);
 }
 
+void WriteExampleProductKey(const std::vector<std::string>& folders, const std::string& folderNames) {
+  CreateHiveKey(TestProductKey);
+  SetHiveText(TestProductKey, "File Identification", TestIdentification);
+  SetHiveText(TestProductKey, "DFPDirName", folderNames);
+  SetHiveNumber(TestProductKey, "Path List Size", (DWORD)folders.size());
+  for (size_t i = 0; i < folders.size(); i++) SetHiveText(TestProductKey, "Path #" + std::to_string(i + 1), folders[i]);
+  AddEdition("UKOVAEval", 0, TestOldVersion);
+  AddEdition("UKOVAPro", 1, TestInstalledVersion);
+  AddEdition("UTESKBase", 1, TestInstalledVersion2);
+}
+
+// The names of the key's subkeys (RegEnumKeyExA) or values (RegEnumValueA) in enumeration order; empty when the
+// key cannot be opened.
+static std::vector<std::string> EnumeratedNames(const std::string& key, bool subkeys) {
+  std::vector<std::string> names;
+  HKEY handle;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return names;
+  char name[16384];
+  for (DWORD index = 0;; index++) {
+    DWORD length = sizeof name;
+    const LONG status = subkeys ? RegEnumKeyExA(handle, index, name, &length, nullptr, nullptr, nullptr, nullptr)
+                                : RegEnumValueA(handle, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status != ERROR_SUCCESS) break;
+    names.push_back(name);
+  }
+  RegCloseKey(handle);
+  return names;
+}
+
+// Deletes the key below HKEY_LOCAL_MACHINE, its subkeys first: RegDeleteKeyA takes a key without subkeys.
+static LONG DeleteKeyTree(const std::string& key) {
+  for (const std::string& subkey : EnumeratedNames(key, true))
+    if (const LONG status = DeleteKeyTree(key + "\\" + subkey); status != ERROR_SUCCESS) return status;
+  return RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+bool DeleteProductKey() {
+  const LONG status = DeleteKeyTree(TestProductKey);
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 // Reads a value of any size; false when the key or value is absent.
 static bool GetHiveValue(const std::string& key, const std::string& name, std::string* data) {
   HKEY handle;
@@ -70,16 +113,13 @@ bool GetHiveText(const std::string& key, const std::string& name, std::string* t
   return true;
 }
 
-std::vector<std::string> HiveValueNames(const std::string& key) {
-  std::vector<std::string> names;
-  HKEY handle;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return names;
-  char name[16384];
-  for (DWORD index = 0;; index++) {
-    DWORD length = sizeof name;
-    if (RegEnumValueA(handle, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.push_back(name);
+std::vector<std::string> HiveValueNames(const std::string& key) { return EnumeratedNames(key, false); }
+
+std::vector<std::string> RegisteredPaths() {
+  std::vector<std::string> paths;
+  for (const std::string& name : HiveValueNames(TestProductKey)) {
+    std::string path;
+    if (name.rfind("Path #", 0) == 0 && GetHiveText(TestProductKey, name, &path)) paths.push_back(path);
   }
-  RegCloseKey(handle);
-  return names;
+  return paths;
 }

@@ -36,14 +36,7 @@ void PanelTest::TearDown() {
 }
 
 void PanelTest::writeProductKey(const std::vector<std::string>& folders, const std::string& folderNames) {
-  CreateHiveKey(TestProductKey);
-  SetHiveText(TestProductKey, "File Identification", TestIdentification);
-  SetHiveText(TestProductKey, "DFPDirName", folderNames);
-  SetHiveNumber(TestProductKey, "Path List Size", (DWORD)folders.size());
-  for (size_t i = 0; i < folders.size(); i++) SetHiveText(TestProductKey, "Path #" + std::to_string(i + 1), folders[i]);
-  AddEdition("UKOVAEval", 0, TestOldVersion);
-  AddEdition("UKOVAPro", 1, TestInstalledVersion);
-  AddEdition("UTESKBase", 1, TestInstalledVersion2);
+  WriteExampleProductKey(folders, folderNames);
 }
 
 void PanelTest::open() {
@@ -87,11 +80,4 @@ void PanelTest::dataFile(const std::string& relative, const std::string& version
   writeFile(onDriveD(relative), DataFileBytes(TestIdentification, version));
 }
 
-std::vector<std::string> PanelTest::registeredPaths() const {
-  std::vector<std::string> paths;
-  for (const std::string& name : HiveValueNames(TestProductKey)) {
-    std::string path;
-    if (name.rfind("Path #", 0) == 0 && GetHiveText(TestProductKey, name, &path)) paths.push_back(path);
-  }
-  return paths;
-}
+std::vector<std::string> PanelTest::registeredPaths() const { return RegisteredPaths(); }

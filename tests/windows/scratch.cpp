@@ -48,33 +48,6 @@ bool ScratchTest::exists(const std::string& path) const {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-static FILETIME UtcFileTime(const SYSTEMTIME& local) {
-  FILETIME localTime = {}, utc = {};
-  EXPECT_TRUE(SystemTimeToFileTime(&local, &localTime));
-  EXPECT_TRUE(LocalFileTimeToFileTime(&localTime, &utc));
-  return utc;
-}
-
-void ScratchTest::setTimes(const std::string& path, const SYSTEMTIME& accessed, const SYSTEMTIME& modified) const {
-  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  FILETIME access = UtcFileTime(accessed), write = UtcFileTime(modified);
-  EXPECT_TRUE(SetFileTime(file, nullptr, &access, &write)) << path;
-  CloseHandle(file);
-}
-
-FILETIME ScratchTest::accessTime(const std::string& path) const {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
-  return data.ftLastAccessTime;
-}
-
-bool DeleteProductKey() {
-  LONG status = RegDeleteTreeA(HKEY_LOCAL_MACHINE, TestProductKey);
-  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
-}
-
 bool WaitDispatching(HANDLE thread, DWORD milliseconds) {
   DWORD start = GetTickCount();
   for (;;) {

@@ -21,16 +21,10 @@ class ScratchTest : public ::testing::Test {
   void writeFile(const std::string& path, const std::string& bytes) const;
   void makeFolder(const std::string& path) const;
   bool exists(const std::string& path) const;
-  // Sets a file's last-access and last-write times, given in local time.
-  void setTimes(const std::string& path, const SYSTEMTIME& accessed, const SYSTEMTIME& modified) const;
-  FILETIME accessTime(const std::string& path) const;
 
  private:
   std::string root_;
 };
-
-// Deletes the product key with everything under it; true when it is gone.
-bool DeleteProductKey();
 
 // Waits at most milliseconds for a thread to end while dispatching what arrives for this thread's windows,
 // as the UI thread's message loop does during a run: a worker's updates of the bars and buttons are carried
