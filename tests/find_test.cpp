@@ -20,6 +20,7 @@
 #include "support/colliding_names.h"
 #include "support/other_user.h"
 #include "support/sandbox.h"
+#include "support/test_mounts.h"
 
 namespace fs = std::filesystem;
 
@@ -144,7 +145,7 @@ TEST_F(FindTest, AMountPointIsOnlyAReparsePoint) {
   const int crossed = CrossingsIntoMounts();
   const int crossedWithoutOpenat2 = CrossingsIntoMountsWithoutOpenat2();
   for (const char* mountPoint : {"Mounts\\tmpfs", "Mounts\\bound", "Mounts\\boundFile"})
-    EXPECT_EQ(umount(onDriveD(mountPoint).c_str()), 0) << mountPoint << ": " << strerror(errno);
+    EXPECT_EQ(Unmount(onDriveD(mountPoint)), 0) << mountPoint << ": " << strerror(errno);
   EXPECT_EQ(found["tmpfs"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "another file system";
   EXPECT_EQ(found["bound"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "a bind mount of the same file system";
   EXPECT_EQ(found["boundFile"], (DWORD)FILE_ATTRIBUTE_REPARSE_POINT) << "a file bound over a file";

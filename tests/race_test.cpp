@@ -371,7 +371,7 @@ TEST_F(RaceTest, FileSystemMountedOverAListedFolder) {
           EXPECT_TRUE(readFile(sub + "/" + file) == oldData) << name << ": " << file;
         }
       }
-      EXPECT_EQ(umount(sub.c_str()), 0) << name << ": the walk holds nothing in the mount: " << strerror(errno);
+      EXPECT_EQ(Unmount(sub), 0) << name << ": the walk holds nothing in the mount: " << strerror(errno);
       EXPECT_EQ(work(), (Names{"Sub/", "Sub/s.dat"})) << name << ": the rest of the tree goes";
       EXPECT_EQ(TrashedPaths(), (setting.toTrash ? Names{onDriveD("Data/Work/Other/y.dat"), onDriveD("Data/Work/z.dat")}
                                                  : Names{}))
@@ -670,14 +670,14 @@ TEST_F(RaceVolumeTest, AVolumeUnmountsWhileIdleAndAfterARun) {
       if (HasFatalFailure()) return;
       opened = true;
     }
-    EXPECT_EQ(umount(volume.c_str()), 0) << name << ", idle: " << strerror(errno);
+    EXPECT_EQ(Unmount(volume), 0) << name << ", idle: " << strerror(errno);
     why = mounts.mount(setting.fileSystem, volume, root() + "/ext4.img");
     if (!why.empty()) GTEST_SKIP() << why;
     populate();
     purge(setting.toTrash ? IDYES : IDNO);
     EXPECT_FALSE(exists(volume + "/Data/Work/a.dat")) << name << ": the run purged the volume";
     EXPECT_TRUE(readFile(volume + "/.Trash-0/files/a.dat") == (setting.toTrash ? data : "")) << name;
-    EXPECT_EQ(umount(volume.c_str()), 0) << name << ", after the run: " << strerror(errno);
+    EXPECT_EQ(Unmount(volume), 0) << name << ", after the run: " << strerror(errno);
     mounts.releaseAll();
   }
 }

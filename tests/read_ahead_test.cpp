@@ -371,7 +371,7 @@ TEST_F(ReadAheadTest, AFolderChangedWhileReadAhead) {
       }
       if (c.change == Change::FolderMountedOver) {
         EXPECT_EQ(treeOf(sub), inTheMount) << name << ": nothing in the mount is touched";
-        EXPECT_EQ(umount(sub.c_str()), 0) << name << ": " << strerror(errno);
+        EXPECT_EQ(Unmount(sub), 0) << name << ": " << strerror(errno);
       }
       EXPECT_EQ(work(), c.work) << name;
     }
@@ -474,7 +474,7 @@ class ReadAheadRunTest : public PanelTest {
     const vq::ReadAheadCounts counts = vq::ReadAheadCountsNow();
     EXPECT_EQ(counts.descriptors, 0u) << name << ": the helpers hold nothing once the run has ended";
     EXPECT_EQ(counts.jobs, 0u) << name << ": nothing is read ahead";
-    EXPECT_EQ(umount(onDriveD("").c_str()), 0) << name << ": " << strerror(errno);
+    EXPECT_EQ(Unmount(onDriveD("")), 0) << name << ": " << strerror(errno);
   }
 
   TestMounts mounts;

@@ -13,6 +13,7 @@
 
 #include "folder_access.h"
 #include "support/sandbox.h"
+#include "support/test_mounts.h"
 #include "win32.h"
 
 namespace fs = std::filesystem;
@@ -142,7 +143,7 @@ TEST_F(ShellTest, DeletingInAFolderOthersMayChange) {
     EXPECT_EQ(left, std::set<std::string>{"Folder"}) << c.name;
     if (c.full) {
       vq::ForgetHeldFolders();  // as a thread's end does: the search held the volume's folder
-      EXPECT_EQ(umount(volume.c_str()), 0) << strerror(errno);
+      EXPECT_EQ(Unmount(volume), 0) << strerror(errno);
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "support/other_user.h"
 #include "support/sandbox.h"
+#include "support/test_mounts.h"
 #include "trash.h"
 #include "win32.h"
 
@@ -319,7 +320,7 @@ TEST_F(TrashTest, AVolumeTrashedToCanBeUnmountedAfterTheRun) {
   EXPECT_EQ(code, 0u);
   CloseHandle(worker);
   EXPECT_TRUE(exists(volume + "/.Trash-" + std::to_string(geteuid()) + "/files/file.dat"));
-  const int unmounted = umount(volume.c_str());
+  const int unmounted = Unmount(volume);
   EXPECT_EQ(unmounted, 0) << strerror(errno);
   if (unmounted != 0) umount2(volume.c_str(), MNT_DETACH);
 }

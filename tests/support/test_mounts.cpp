@@ -2,6 +2,7 @@
 #include "support/test_mounts.h"
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,14 @@
 #include "support/sandbox.h"
 
 const char* NameOf(FileSystem kind) { return kind == FileSystem::Tmpfs ? "tmpfs" : "ext4"; }
+
+int Unmount(const std::string& folder) {
+  for (int tries = 100;; tries--) {
+    if (umount(folder.c_str()) == 0) return 0;
+    if (errno != EBUSY || tries == 0) return -1;
+    usleep(10000);
+  }
+}
 
 std::string TestMounts::mount(FileSystem kind, const std::string& folder, const std::string& image) {
   std::filesystem::create_directories(folder);

@@ -8,6 +8,11 @@
 enum class FileSystem { Tmpfs, Ext4 };
 const char* NameOf(FileSystem kind);
 
+// Unmounts the file system mounted over `folder`, as umount(2) does: 0, or -1 with errno set. Programs that look
+// into every mounted volume (trash-list, which other tests run meanwhile) keep one busy for a moment, so a busy
+// one is tried again for a second; what this process itself still holds keeps it busy past that.
+int Unmount(const std::string& folder);
+
 class TestMounts {
  public:
   TestMounts() = default;
