@@ -2,6 +2,7 @@
 #include "support/display_fixture.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 void DisplayTest::SetUp() {
@@ -33,6 +34,10 @@ std::map<std::string, std::string> DisplayTest::runOnDisplay(const std::string& 
     if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
   }
   values["status"] = std::to_string(result.status);
+  // A script that failed leaves what it and the display's server said in the test's output.
+  if (result.status != 0)
+    std::cerr << "script status " << result.status << "; its error output:\n"
+              << RunCommand("cat '" + root() + "/script.err' '" + root() + "/display/xvfb.log'").output;
   return values;
 }
 
