@@ -1,7 +1,8 @@
 // The floor: the cleaning job done with the fewest Linux system calls, as the yardstick for the real run.
 //
 //   vqbench-floor [--mode all|previous|notmodified] [--months N] [--reference EPOCH] [--trash DIR]
-//                 [--atime] [--stat-every-entry] [--dry] [--list FILE] [--threads N] --names Work,Temp REGISTERED...
+//                 [--atime] [--stat-every-entry] [--inode-order] [--dry] [--list FILE] [--threads N]
+//                 --names Work,Temp REGISTERED...
 //
 // For every registered folder and every name it walks REGISTERED/NAME: each folder is read whole with
 // openat + getdents64, each regular file's header read with openat, one 1524-byte read and close, and a
@@ -17,6 +18,10 @@
 // notmodified). No rule needs a size: a file too short for a header shows in the header's read. With
 // --stat-every-entry every entry is looked at with fstatat, as a Win32 search must do (each entry it returns
 // carries times and size): the floor the Win32 shape of the job cannot go below.
+//
+// A folder's entries are visited in the order getdents64 gives them (on ext4, that of the names' hashes), or with
+// --inode-order by inode number: where the inodes and headers are read from the disk, that order reads the inode
+// table and the files' blocks in the order they lie, as a walk in the order the files were written does.
 //
 // With --threads N the same job, with the same calls for every entry, is done by N threads at once (see
 // floor_parallel.h): the most this machine gets out of its disk when the tree is not in memory.
@@ -44,12 +49,12 @@ using namespace floorjob;
 void CleanFolder(int parent, const char* folderName, const std::string& path) {
   const int fd = OpenFolder(parent, folderName);
   if (fd < 0) return;
-  std::vector<char> entries;
-  if (!ReadFolder(fd, &entries)) entries.clear();
-  for (size_t at = 0; at < entries.size(); at = NextEntry(entries, at)) {
-    const char* name = EntryName(entries, at);
+  Listing listing;
+  if (!ReadFolder(fd, &listing)) listing = Listing{};
+  for (size_t at = 0; at < listing.Count(); at++) {
+    const char* name = listing.Name(at);
     struct stat st;
-    const Kind kind = KindOf(fd, name, EntryType(entries, at), &st);
+    const Kind kind = KindOf(fd, name, listing.Type(at), &st);
     const std::string entryPath = path + "/" + name;
     if (kind == Kind::Folder) {
       CleanFolder(fd, name, entryPath);
@@ -88,8 +93,8 @@ std::vector<std::string> SplitNames(const std::string& text) {
 void ParseOptions(int argc, char** argv) {
   bench::Arguments arguments(argc, argv,
                              "vqbench-floor [--mode all|previous|notmodified] [--months N] [--reference EPOCH]\n"
-                             "                     [--trash DIR] [--atime] [--stat-every-entry] [--dry] [--list FILE]\n"
-                             "                     [--threads N] --names Work,Temp REGISTERED...");
+                             "                     [--trash DIR] [--atime] [--stat-every-entry] [--inode-order] [--dry]\n"
+                             "                     [--list FILE] [--threads N] --names Work,Temp REGISTERED...");
   TheOptions.reference = time(nullptr);
   while (arguments.Next()) {
     if (arguments.Is("--mode")) TheOptions.rule = bench::RuleValue(arguments);
@@ -98,6 +103,7 @@ void ParseOptions(int argc, char** argv) {
     else if (arguments.Is("--trash")) TheOptions.trash = arguments.Value();
     else if (arguments.Is("--atime")) TheOptions.noAtime = false;
     else if (arguments.Is("--stat-every-entry")) TheOptions.statEveryEntry = true;
+    else if (arguments.Is("--inode-order")) TheOptions.inodeOrder = true;
     else if (arguments.Is("--dry")) TheOptions.dry = true;
     else if (arguments.Is("--list")) TheOptions.list = arguments.Value();
     else if (arguments.Is("--threads")) TheOptions.threads = static_cast<int>(arguments.Number());

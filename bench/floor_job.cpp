@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -161,24 +162,28 @@ void EndJob() {
   if (ListFile) fclose(ListFile);
 }
 
-bool ReadFolder(int fd, std::vector<char>* entries) {
+void Listing::Add(uint64_t inode, unsigned char type, const char* name) {
+  entries.push_back(Entry{inode, static_cast<uint32_t>(names.size()), type});
+  names.insert(names.end(), name, name + strlen(name) + 1);
+}
+
+bool ReadFolder(int fd, Listing* listing) {
   alignas(8) char buffer[32768];
   for (;;) {
     const long got = Counted(syscall(SYS_getdents64, fd, buffer, sizeof buffer));
     if (got < 0) return false;
-    if (got == 0) return true;
+    if (got == 0) break;
     for (long offset = 0; offset < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
-      if (entry->d_name[0] != '.') {
-        entries->push_back(static_cast<char>(entry->d_type));
-        entries->insert(entries->end(), entry->d_name, entry->d_name + strlen(entry->d_name) + 1);
-      }
+      if (entry->d_name[0] != '.') listing->Add(entry->d_ino, entry->d_type, entry->d_name);
       offset += entry->d_reclen;
     }
   }
+  if (TheOptions.inodeOrder)
+    std::sort(listing->entries.begin(), listing->entries.end(),
+              [](const Listing::Entry& a, const Listing::Entry& b) { return a.inode < b.inode; });
+  return true;
 }
-
-size_t NextEntry(const std::vector<char>& entries, size_t at) { return at + strlen(&entries[at + 1]) + 2; }
 
 Kind KindOf(int folder, const char* name, unsigned char type, struct stat* st) {
   const bool listed = type != DT_UNKNOWN && !TheOptions.statEveryEntry;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct Options {
   std::string trash;
   bool noAtime = true;
   bool statEveryEntry = false;
+  bool inodeOrder = false;  // a folder's entries visited by inode number, not in the order the listing gives them
   bool dry = false;
   std::string list;
   int threads = 0;  // 0: the single-threaded walk
@@ -48,16 +50,26 @@ Result Counted(Result result) {
   return result;
 }
 
-// Reads the whole folder: the job takes a snapshot before it changes anything in it. Each entry is kept as its
-// d_type byte followed by its NUL-terminated name; names with a leading dot are passed over.
-bool ReadFolder(int fd, std::vector<char>* entries);
+// A folder's entries as the walk visits them: the names in one buffer, and for each entry its inode number, its
+// d_type and where its NUL-terminated name starts.
+struct Listing {
+  struct Entry {
+    uint64_t inode;
+    uint32_t offset;
+    unsigned char type;
+  };
+  std::vector<char> names;
+  std::vector<Entry> entries;
+  void Add(uint64_t inode, unsigned char type, const char* name);
+  size_t Count() const { return entries.size(); }
+  const char* Name(size_t at) const { return &names[entries[at].offset]; }
+  unsigned char Type(size_t at) const { return entries[at].type; }
+};
 
-// The entry at `at` of a listing made by ReadFolder: its name and its d_type; the next entry's offset.
-inline const char* EntryName(const std::vector<char>& entries, size_t at) { return &entries[at + 1]; }
-inline unsigned char EntryType(const std::vector<char>& entries, size_t at) {
-  return static_cast<unsigned char>(entries[at]);
-}
-size_t NextEntry(const std::vector<char>& entries, size_t at);
+// Reads the whole folder: the job takes a snapshot before it changes anything in it. Names with a leading dot are
+// passed over. The entries come in the listing's order, or with --inode-order sorted by inode number, the order
+// in which ext4 keeps inodes on the disk (the listing's own order is that of the names' hashes).
+bool ReadFolder(int fd, Listing* listing);
 
 enum class Kind { Folder, File, Other };
 

@@ -20,8 +20,8 @@ struct Folder {
   std::string name;
   std::string path;
   int fd;
-  std::vector<char> entries;
-  size_t next = 0;  // the next entry to hand out, under the pool's lock
+  Listing listing;
+  size_t next = 0;  // the position of the next entry to hand out, under the pool's lock
   std::atomic<long> pending{0};
 };
 
@@ -42,9 +42,8 @@ class Pool {
       if (open_.empty()) break;
       // The folder added last first: its sub-folders are walked before the folders added earlier.
       Folder* folder = open_.back();
-      const size_t at = folder->next;
-      folder->next = NextEntry(folder->entries, at);
-      if (folder->next >= folder->entries.size()) open_.pop_back();
+      const size_t at = folder->next++;
+      if (folder->next >= folder->listing.Count()) open_.pop_back();
       busy_++;
       lock.unlock();
       Handle(folder, at);
@@ -58,11 +57,11 @@ class Pool {
 
  private:
   void Handle(Folder* folder, size_t at) {
-    const char* name = EntryName(folder->entries, at);
+    const char* name = folder->listing.Name(at);
     const std::string path = folder->path + "/" + name;
     if (!folder->parent) return Walk(folder, name, path);
     struct stat st;
-    const Kind kind = KindOf(folder->fd, name, EntryType(folder->entries, at), &st);
+    const Kind kind = KindOf(folder->fd, name, folder->listing.Type(at), &st);
     if (kind == Kind::Folder) return Walk(folder, name, path);
     if (kind == Kind::File) CleanFile(folder->fd, name, st, path);
     Done(folder);
@@ -76,11 +75,9 @@ class Pool {
       return Done(parent);
     }
     Folder* folder = new Folder{parent, name, path, fd, {}};
-    if (!ReadFolder(fd, &folder->entries)) folder->entries.clear();
-    long count = 0;
-    for (size_t at = 0; at < folder->entries.size(); at = NextEntry(folder->entries, at)) count++;
-    if (count == 0) return End(folder);
-    folder->pending = count;
+    if (!ReadFolder(fd, &folder->listing)) folder->listing = Listing{};
+    if (folder->listing.Count() == 0) return End(folder);
+    folder->pending = static_cast<long>(folder->listing.Count());
     Add(folder);
   }
 
@@ -113,10 +110,7 @@ Counts CleanInParallel(const std::vector<std::string>& registered, int threads) 
     const int fd = Counted(open(absolute.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd < 0) continue;
     auto* folder = new Folder{nullptr, absolute, absolute, fd, {}};
-    for (const std::string& name : TheOptions.names) {
-      folder->entries.push_back(DT_DIR);
-      folder->entries.insert(folder->entries.end(), name.c_str(), name.c_str() + name.size() + 1);
-    }
+    for (const std::string& name : TheOptions.names) folder->listing.Add(0, DT_DIR, name.c_str());
     folder->pending = static_cast<long>(TheOptions.names.size());
     pool.Add(folder);
   }

@@ -7,7 +7,7 @@
 #
 #   harness.py --build BUILD --work DIR --raw FILE [--files N] [--seed S] [--reps R] [--trash-put-reps R]
 #              [--rows PROGRAM:RULE:perm|trash,...] [--loop-image FILE [--master-image FILE]] [--label TEXT]
-#              [--reference EPOCH] [--floor-threads N] [--alternate] [--cold] [--smoke]
+#              [--reference EPOCH] [--floor-threads N,N...] [--floor-inode-order] [--alternate] [--cold] [--smoke]
 #
 # --work is a folder on the file system under test. With --loop-image, --work is the mount point of that
 # ext4 image, and every copy starts on a freshly made file system (mkfs, mount); otherwise the previous
@@ -18,6 +18,9 @@
 # made in a fraction of the time. With --cold the page cache is dropped after the copy is written (and synced), so
 # that the run reads every folder, inode and header from the disk. With --alternate the rows take turns, one run
 # of each a round, in the opposite order every other round, so that a slow spell of the machine falls on all rows.
+# The parallel floor is run with each number of threads in --floor-threads, one row each, and the best of them (the
+# lowest median of the same rule and kind) is the parallel floor the tables divide by. With --floor-inode-order every
+# floor visits a folder's entries by inode number (vqbench-floor --inode-order).
 import argparse
 import json
 import os
@@ -38,7 +41,8 @@ LOOP_IMAGE_BYTES = 4 << 30
 
 # Each row: (name, program, rule, to the Trash). The floor rows of the same rule and kind are the yardstick;
 # "floor-stat" is the floor with an fstatat of every entry, "floor-parallel" the floor's job done by several
-# threads at once. "vqclean-noreadahead" is vqclean with the stand-in's read-ahead switched off.
+# threads at once (one row for each number of threads in --floor-threads). "vqclean-noreadahead" is vqclean with the
+# stand-in's read-ahead switched off.
 ALL_ROWS = [
     ("floor", "floor", "all", False),
     ("floor, stat per entry", "floor-stat", "all", False),
@@ -55,25 +59,30 @@ ALL_ROWS = [
     ("parallel floor trash", "floor-parallel", "all", True),
     ("vqclean trash", "vqclean", "all", True),
     ("vqclean trash, read-ahead off", "vqclean-noreadahead", "all", True),
+    ("vqclean trash, no windows", "vqclean-none", "all", True),
     ("trash-put", "trash-put", "all", True),
     ("floor", "floor", "previous", False),
     ("floor, stat per entry", "floor-stat", "previous", False),
     ("parallel floor", "floor-parallel", "previous", False),
     ("vqclean", "vqclean", "previous", False),
+    ("vqclean, no windows", "vqclean-none", "previous", False),
     ("python scandir", "python", "previous", False),
     ("floor trash", "floor", "previous", True),
     ("floor trash, stat per entry", "floor-stat", "previous", True),
     ("parallel floor trash", "floor-parallel", "previous", True),
     ("vqclean trash", "vqclean", "previous", True),
+    ("vqclean trash, no windows", "vqclean-none", "previous", True),
     ("floor", "floor", "notmodified", False),
     ("floor, stat per entry", "floor-stat", "notmodified", False),
     ("parallel floor", "floor-parallel", "notmodified", False),
     ("vqclean", "vqclean", "notmodified", False),
+    ("vqclean, no windows", "vqclean-none", "notmodified", False),
     ("python scandir", "python", "notmodified", False),
     ("floor trash", "floor", "notmodified", True),
     ("floor trash, stat per entry", "floor-stat", "notmodified", True),
     ("parallel floor trash", "floor-parallel", "notmodified", True),
     ("vqclean trash", "vqclean", "notmodified", True),
+    ("vqclean trash, no windows", "vqclean-none", "notmodified", True),
     # Instructions of the run itself (the worker, from its start to its end) under callgrind: the repeatable figure.
     ("vqclean", "callgrind", "all", False),
     ("vqclean, model without view", "callgrind-model", "all", False),
@@ -87,6 +96,39 @@ WARM_GOALS = [("floor", 1.10, "the minimal floor's")]
 COLD_GOALS = [("floor", 1 / 1.5, "the floor's (1.5 x faster)"), ("floor-parallel", 1.3, "the parallel floor's")]
 READ_AHEAD = "VQ_READ_AHEAD"
 RULE_TEXT = {"all": "All files", "previous": "Previous version files", "notmodified": "Not modified, 3 months"}
+
+
+PARALLEL = "floor-parallel"
+
+
+# The rows of the parallel floor, one for each number of threads: "floor-parallel-N".
+def expand_parallel(rows, threads):
+    expanded = []
+    for name, program, rule, trash in rows:
+        if program == PARALLEL:
+            expanded += [("%s, %d threads" % (name, n), "%s-%d" % (PARALLEL, n), rule, trash) for n in threads]
+        else:
+            expanded.append((name, program, rule, trash))
+    return expanded
+
+
+# The floor a program stands for in the tables: each parallel floor's row stands for the parallel floor.
+def floor_of(program):
+    return PARALLEL if program.startswith(PARALLEL + "-") else program
+
+
+# The median of each floor by (floor, rule, trash), with the program that gave it: of the parallel floor's rows, the
+# one with the lowest median.
+def floor_medians(results):
+    floors = {}
+    for name, program, rule, trash, times in results:
+        floor = floor_of(program)
+        if floor in dict(FLOORS):
+            median = statistics.median(r["elapsed_ns"] for r in times)
+            key = (floor, rule, trash)
+            if key not in floors or median < floors[key][0]:
+                floors[key] = (median, program)
+    return floors
 
 
 def log(*parts):
@@ -233,8 +275,10 @@ class Bench:
                 command.append("--atime")
             if program == "floor-stat":
                 command.append("--stat-every-entry")
-            if program == "floor-parallel":
-                command += ["--threads", str(self.args.floor_threads)]
+            if program.startswith(PARALLEL + "-"):
+                command += ["--threads", program[len(PARALLEL) + 1:]]
+            if self.args.floor_inode_order:
+                command.append("--inode-order")
             return command + ["--names", ",".join(NAMES)] + self.registered()
         if program == "python":
             return [PYTHON, os.path.join(HERE, "baselines", "scandir_purge.py"), "--mode", rule, "--months", "3",
@@ -363,10 +407,7 @@ def measure(bench, rows, reps, raw):
 
 def table(bench, results):
     # The medians of the floors, by program, rule and kind.
-    floors = {}
-    for name, program, rule, trash, times in results:
-        if program in dict(FLOORS):
-            floors[(program, rule, trash)] = statistics.median(r["elapsed_ns"] for r in times)
+    floors = {key: median for key, (median, program) in floor_medians(results).items()}
     lines = []
     lines.append("%s: %d files, largest folder %d entries (listing %.0f KiB)" % (
         bench.args.label, bench.args.files, bench.largest,
@@ -398,6 +439,13 @@ def table(bench, results):
             RULE_TEXT[rule], name, "" if times[0]["timed_by"] == "program" else " (*)", len(elapsed),
             elapsed[0] / 1e9, median / 1e9, elapsed[-1] / 1e9, bench.args.files / (median / 1e9),
             " | ".join(ratios), calls, rss / 1024, growth, gap))
+    best = [(rule, trash, program) for (floor, rule, trash), (median, program) in floor_medians(results).items()
+            if floor == PARALLEL]
+    if best:
+        lines.append("")
+        lines.append("The parallel floor (x parallel floor): " + "; ".join(
+            "%s, %s: %s threads" % (RULE_TEXT[rule], "Trash" if trash else "permanent", program.rsplit("-", 1)[1])
+            for rule, trash, program in best) + " (the lowest median of its rows).")
     counted = [(name, times) for name, program, rule, trash, times in results if program.startswith("callgrind")]
     if counted:
         lines.append("")
@@ -419,6 +467,10 @@ def verdicts(bench, results):
         if rule == "all" and not program.startswith("callgrind"):
             median[(program, trash)] = median[(program, trash, rule)]
             memory[(program, trash)] = max(r["maxrss_kib"] for r in times)
+    for (floor, rule, trash), (value, program) in floor_medians(results).items():
+        median[(floor, trash, rule)] = value
+        if rule == "all":
+            median[(floor, trash)] = value
     lines = []
 
     def verdict(text, value, met):
@@ -466,7 +518,10 @@ def main():
     parser.add_argument("--rows", default="", help="comma-separated row names to keep (program:rule:trash|perm)")
     parser.add_argument("--loop-image")
     parser.add_argument("--master-image", help="with --loop-image: write the tree once, into this image, and copy it")
-    parser.add_argument("--floor-threads", type=int, default=8, help="the parallel floor's threads")
+    parser.add_argument("--floor-threads", default="8,16,32,64",
+                        help="the parallel floor's numbers of threads, one row each; the best is the parallel floor")
+    parser.add_argument("--floor-inode-order", action="store_true",
+                        help="every floor visits a folder's entries by inode number")
     parser.add_argument("--alternate", action="store_true", help="the rows take turns, one run each a round")
     parser.add_argument("--label", default="")
     parser.add_argument("--raw", required=True)
@@ -482,6 +537,7 @@ def main():
     if args.rows:
         wanted = set(args.rows.split(","))
         rows = [r for r in rows if "%s:%s:%s" % (r[1], r[2], "trash" if r[3] else "perm") in wanted]
+    rows = expand_parallel(rows, [int(n) for n in args.floor_threads.split(",")])
     # The floor of each rule comes first, so that the other rows are checked against its result.
     bench = Bench(args)
     os.makedirs(bench.work, exist_ok=True)
