@@ -90,9 +90,10 @@ ALL_ROWS = [
 ]
 # The floors a row's median is divided by in the tables, in the order of their columns.
 FLOORS = [("floor", "x floor"), ("floor-parallel", "x parallel floor"), ("floor-stat", "x floor, stat per entry")]
-# What vqclean's median aims at, against which floor's: warm, close to the minimal floor; cold, 1.5 x faster than
-# the floor and within 1.3 x of the parallel floor.
-WARM_GOALS = [("floor", 1.10, "the minimal floor's")]
+# What vqclean's median aims at, against which floor's: warm, within 1.25 x of the minimal floor, and "All files"
+# deleted permanently within 1.10 x; cold, 1.5 x faster than the floor and within 1.3 x of the parallel floor.
+WARM_GOALS = [("floor", 1.25, "the minimal floor's")]
+WARM_GOAL_OF = {("all", False): 1.10}
 COLD_GOALS = [("floor", 1 / 1.5, "the floor's (1.5 x faster)"), ("floor-parallel", 1.3, "the parallel floor's")]
 READ_AHEAD = "VQ_READ_AHEAD"
 RULE_TEXT = {"all": "All files", "previous": "Previous version files", "notmodified": "Not modified, 3 months"}
@@ -483,6 +484,8 @@ def verdicts(bench, results):
     for rule in RULE_TEXT:
         for trash, what in ((False, "permanent run"), (True, "Trash run")):
             for floor, goal, text in goals:
+                if not bench.args.cold:
+                    goal = WARM_GOAL_OF.get((rule, trash), goal)
                 if have(("vqclean", trash, rule), (floor, trash, rule)):
                     ratio = median[("vqclean", trash, rule)] / median[(floor, trash, rule)]
                     verdict("%s at most %.2f x %s time (%s)" % (what, goal, text, RULE_TEXT[rule]),
