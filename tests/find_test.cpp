@@ -1,16 +1,11 @@
 // FindFirstFileA / FindNextFileA / FindClose over real folders, beyond the conformance tests: hidden entries,
 // links, devices and mount points, times and sizes to the 100 ns, patterns, and permissions as another user.
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,6 +15,7 @@
 #include "support/colliding_names.h"
 #include "support/other_user.h"
 #include "support/sandbox.h"
+#include "system_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -105,25 +101,13 @@ int CrossingsIntoMounts() {
   return crossed;
 }
 
-// Runs CrossingsIntoMounts in a child process whose kernel answers openat2 with ENOSYS, as kernels before it do.
+// CrossingsIntoMounts on a kernel without openat2 (before Linux 5.6), which answers it with ENOSYS.
 int CrossingsIntoMountsWithoutOpenat2() {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-      _exit(255);
-    _exit(CrossingsIntoMounts());
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  vq::ReplacedCall<&vq::SystemCalls::openat2> withoutOpenat2([](int, const char*, open_how*, size_t) -> long {
+    errno = ENOSYS;
+    return -1;
+  });
+  return CrossingsIntoMounts();
 }
 
 // A mount point below a drive's root lists as a reparse point and is never entered, whether the kernel refuses the
@@ -152,7 +136,7 @@ TEST_F(FindTest, AMountPointIsOnlyAReparsePoint) {
   EXPECT_EQ(mountedView["."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(mountedView[".."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(crossed, 0) << "bits: 1 a search through a mount, 2 a file through a bind mount, 4 a file bound over one";
-  EXPECT_EQ(crossedWithoutOpenat2, 0) << "the same without openat2 (-1: the child did not run)";
+  EXPECT_EQ(crossedWithoutOpenat2, 0) << "the same without openat2";
 }
 
 TEST_F(FindTest, TimesAndSizeComeFromTheFile) {

@@ -9,10 +9,11 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "support/other_user.h"
 #include "support/sandbox.h"
-#include "trash.h"
+#include "system_calls.h"
 #include "win32.h"
 
 namespace fs = std::filesystem;
@@ -222,36 +223,67 @@ TEST_F(TrashTest, LongNamesAreTrashedAndRestoredWhole) {
   }
 }
 
-int StopAtStep = -1;
+// The steps of one trashing, each the call that ends it: the record written (as an unnamed file, or under a temporary
+// name), the record given its name (linked, or renamed), the file moved into files/.
+enum class Step { RecordWritten, RecordNamed, FileMoved };
+Step StopAfter;
+
+// Stops the process (as a kill would) right after the call that ends the step StopAfter.
+ssize_t WriteThenStop(int fd, const void* buffer, size_t size) {
+  const ssize_t written = vq::KernelCalls.write(fd, buffer, size);
+  if (StopAfter == Step::RecordWritten && std::string_view(static_cast<const char*>(buffer), size).rfind("[Trash Info]", 0) == 0)
+    _exit(0);
+  return written;
+}
+int LinkThenStop(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  const int linked = vq::KernelCalls.linkat(fromFolder, from, toFolder, to, flags);
+  if (linked == 0 && StopAfter == Step::RecordNamed) _exit(0);
+  return linked;
+}
+int RenameThenStop(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  const int renamed = vq::KernelCalls.renameat2(fromFolder, from, toFolder, to, flags);
+  const bool record = std::string_view(to).ends_with(".trashinfo");
+  if (renamed == 0 && StopAfter == (record ? Step::RecordNamed : Step::FileMoved)) _exit(0);
+  return renamed;
+}
+// A file system without unnamed files (O_TMPFILE): records are written under a temporary name.
+int OpenWithoutUnnamedFiles(int folder, const char* name, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return vq::KernelCalls.openat(folder, name, flags, mode);
+}
 
 // A trashing killed after each of its steps leaves either the file in place and no record the Trash tools read,
 // or the whole entry; what it leaves behind is removed by the next trashing into that Trash once it is old.
 // Records are written as unnamed files, and as on file systems without them, under a temporary name.
 TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
   for (bool unnamed : {true, false}) {
-  vq::UnnamedRecords = unnamed;
   struct Case {
     const char* name;
-    vq::TrashingStep step;
+    Step step;
     bool trashed;  // the file reached the Trash
     bool listed;   // trash-list lists it
   } cases[] = {
-      {"killed once the record is written", vq::RecordWritten, false, false},
-      {"killed once the record has its name", vq::RecordPublished, false, true},
-      {"killed once the file moved", vq::FileMoved, true, true},
+      {"killed once the record is written", Step::RecordWritten, false, false},
+      {"killed once the record has its name", Step::RecordNamed, false, true},
+      {"killed once the file moved", Step::FileMoved, true, true},
   };
   for (const Case& c : cases) {
-    const std::string home = root() + "/home-" + std::to_string(c.step) + (unnamed ? "-unnamed" : "-temporary");
+    const std::string step = std::to_string(static_cast<int>(c.step));
+    const std::string home = root() + "/home-" + step + (unnamed ? "-unnamed" : "-temporary");
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    const std::string folder = "Killed" + std::to_string(c.step) + (unnamed ? "-unnamed" : "-temporary");
+    const std::string folder = "Killed" + step + (unnamed ? "-unnamed" : "-temporary");
     writeFile(onDriveD(folder + "/victim.dat"), "victim");
-    StopAtStep = c.step;
+    StopAfter = c.step;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      vq::TrashStep = [](vq::TrashingStep step) {
-        if (step == StopAtStep) _exit(0);
-      };
+      vq::Sys.write = WriteThenStop;
+      vq::Sys.linkat = LinkThenStop;
+      vq::Sys.renameat2 = RenameThenStop;
+      if (!unnamed) vq::Sys.openat = OpenWithoutUnnamedFiles;
       Trash("D:\\" + folder + "\\victim.dat");
       _exit(1);
     }
@@ -279,7 +311,6 @@ TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
     EXPECT_EQ(records, expected) << c.name << (unnamed ? ", unnamed records" : ", temporary names");
   }
   }
-  vq::UnnamedRecords = true;
 }
 
 // The stale-record cleanup takes only the user's own records: another user's record in the user's Trash, however old
