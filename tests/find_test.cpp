@@ -14,7 +14,9 @@
 #include "win32.h"
 #include "support/colliding_names.h"
 #include "support/other_user.h"
+#include "folder_access.h"
 #include "support/sandbox.h"
+#include "support/test_mounts.h"
 #include "system_calls.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +100,7 @@ int CrossingsIntoMounts() {
     crossed |= 4;
     CloseHandle(file);
   }
+  vq::ForgetHeldFolders();  // a search that crossed holds the mount's folder
   return crossed;
 }
 
@@ -117,10 +120,14 @@ TEST_F(FindTest, AMountPointIsOnlyAReparsePoint) {
   makeFolder(onDriveD("Mounts\\bound"));
   writeFile(onDriveD("Mounts\\boundFile"), "");
   writeFile(root() + "/elsewhere/x", "reached only through the bind mount");
+  TestMounts mounts;  // whatever happens, every mount goes
   if (mount("vqtest", onDriveD("Mounts\\tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+  mounts.adopt(onDriveD("Mounts\\tmpfs"));
   ASSERT_EQ(mount((root() + "/elsewhere").c_str(), onDriveD("Mounts\\bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+  mounts.adopt(onDriveD("Mounts\\bound"));
   ASSERT_EQ(mount((root() + "/elsewhere/x").c_str(), onDriveD("Mounts\\boundFile").c_str(), nullptr, MS_BIND, nullptr), 0);
+  mounts.adopt(onDriveD("Mounts\\boundFile"));
   mapDrive('e', onDriveD("Mounts\\tmpfs"));
   // The mount's own root, attached as a drive, lists normally; searched last, D:\Mounts lets it go.
   auto mountedView = AttributesByName("E:\\*.*");
@@ -137,6 +144,30 @@ TEST_F(FindTest, AMountPointIsOnlyAReparsePoint) {
   EXPECT_EQ(mountedView[".."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(crossed, 0) << "bits: 1 a search through a mount, 2 a file through a bind mount, 4 a file bound over one";
   EXPECT_EQ(crossedWithoutOpenat2, 0) << "the same without openat2";
+}
+
+// A name that the folder's search did not read (made since) is whatever the held folder holds under it now, in any
+// case: looked at, opened and deleted; a listed name that no longer reaches its entry is not looked up again.
+TEST_F(FindTest, ANameMadeSinceTheSearchIsWhateverItReachesNow) {
+  writeFile(onDriveD("Data\\listed.dat"), "listed");
+  EXPECT_EQ(Search("D:\\Data\\*").size(), 3u);
+  writeFile(onDriveD("Data\\Made Since.dat"), "new");
+  fs::rename(onDriveD("Data\\listed.dat"), onDriveD("Data\\moved.dat"));
+  writeFile(onDriveD("Data\\listed.dat"), "another file under the listed name");
+  EXPECT_EQ(GetFileAttributesA("D:\\Data\\MADE SINCE.DAT"), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+  HANDLE file = CreateFileA("D:\\Data\\made since.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  EXPECT_EQ(GetFileAttributesA("D:\\Data\\listed.dat"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  std::string list = std::string("D:\\Data\\Made Since.dat") + '\0';
+  SHFILEOPSTRUCTA operation = {};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = list.c_str();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+  EXPECT_EQ(SHFileOperationA(&operation), 0);
+  EXPECT_FALSE(exists(onDriveD("Data\\Made Since.dat")));
+  EXPECT_EQ(readFile(onDriveD("Data\\listed.dat")), "another file under the listed name");
 }
 
 TEST_F(FindTest, TimesAndSizeComeFromTheFile) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "support/other_user.h"
+#include "support/file_system_answers.h"
 #include "support/sandbox.h"
 #include "system_calls.h"
 #include "win32.h"
@@ -245,14 +246,6 @@ int RenameThenStop(int fromFolder, const char* from, int toFolder, const char* t
   const bool record = std::string_view(to).ends_with(".trashinfo");
   if (renamed == 0 && StopAfter == (record ? Step::RecordNamed : Step::FileMoved)) _exit(0);
   return renamed;
-}
-// A file system without unnamed files (O_TMPFILE): records are written under a temporary name.
-int OpenWithoutUnnamedFiles(int folder, const char* name, int flags, mode_t mode) {
-  if ((flags & O_TMPFILE) == O_TMPFILE) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return vq::KernelCalls.openat(folder, name, flags, mode);
 }
 
 // A trashing killed after each of its steps leaves either the file in place and no record the Trash tools read,

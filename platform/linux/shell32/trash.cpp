@@ -292,8 +292,12 @@ struct PendingRecord {
   std::string temporary;
 };
 
+// Writes `text` at once; false with errno set, EIO for a write cut short.
 bool WriteWhole(int fd, const std::string& text) {
-  return Sys.write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) || (errno = EIO, false);
+  const ssize_t written = Sys.write(fd, text.data(), text.size());
+  if (written == static_cast<ssize_t>(text.size())) return true;
+  if (written >= 0) errno = EIO;
+  return false;
 }
 
 // Writes `text` into a new pending record of `trash`.
