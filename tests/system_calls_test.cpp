@@ -200,13 +200,14 @@ TEST_F(OlderKernelTest, WithoutUnnamedFilesARecordGetsItsNameWhole) {
     int refusal;
     bool trashed;
   } cases[] = {{EOPNOTSUPP, true}, {EISDIR, true}, {EINVAL, true}, {EACCES, false}};
-  vq::ReplacedCall<&vq::SystemCalls::openat> withoutUnnamedFiles([](int folder, const char* name, int flags, mode_t mode) {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-      errno = Refusal;
-      return -1;
-    }
-    return vq::KernelCalls.openat(folder, name, flags, mode);
-  });
+  vq::ReplacedCall<&vq::SystemCalls::openat> withoutUnnamedFiles(
+      [](int folder, const char* name, int flags, mode_t mode) {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+          errno = Refusal;
+          return -1;
+        }
+        return vq::KernelCalls.openat(folder, name, flags, mode);
+      });
   for (const Case& c : cases) {
     Refusal = c.refusal;
     const std::string name = "file" + std::to_string(c.refusal) + ".dat";
@@ -367,7 +368,8 @@ TEST_F(FailingCallTest, AFolderWhoseNamesCannotBeRead) {
   FailedName = "/d/Data";
   EXPECT_EQ(GetFileAttributesA("D:\\Data\\new.dat"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_CANTREAD) << "a name made since the search";
-  EXPECT_EQ(GetFileAttributesA("D:\\Data\\file.dat"), (DWORD)FILE_ATTRIBUTE_ARCHIVE) << "a listed name needs no reading";
+  EXPECT_EQ(GetFileAttributesA("D:\\Data\\file.dat"), (DWORD)FILE_ATTRIBUTE_ARCHIVE)
+      << "a listed name needs no reading";
 }
 
 // A read of an open file that fails reports the error; one the handle was not opened for, or asked otherwise than
@@ -534,7 +536,8 @@ TEST_F(FailingCallTest, AHiveWriteThatFailsKeepsTheValue) {
   for (const Case& c : cases) {
     Error = c.error;
     {
-      vq::ReplacedCall<&vq::SystemCalls::pwrite> pwrite([](int, const void*, size_t, off_t) { return Fail<ssize_t>(); });
+      vq::ReplacedCall<&vq::SystemCalls::pwrite> pwrite(
+          [](int, const void*, size_t, off_t) { return Fail<ssize_t>(); });
       vq::ReplacedCall<&vq::SystemCalls::write> write([](int, const void*, size_t) { return Fail<ssize_t>(); });
       EXPECT_EQ(SetIdentification("after"), c.result) << strerror(c.error);
     }

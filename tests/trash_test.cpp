@@ -232,8 +232,8 @@ Step StopAfter;
 // Stops the process (as a kill would) right after the call that ends the step StopAfter.
 ssize_t WriteThenStop(int fd, const void* buffer, size_t size) {
   const ssize_t written = vq::KernelCalls.write(fd, buffer, size);
-  if (StopAfter == Step::RecordWritten && std::string_view(static_cast<const char*>(buffer), size).rfind("[Trash Info]", 0) == 0)
-    _exit(0);
+  const std::string_view text(static_cast<const char*>(buffer), size);
+  if (StopAfter == Step::RecordWritten && text.starts_with("[Trash Info]")) _exit(0);
   return written;
 }
 int LinkThenStop(int fromFolder, const char* from, int toFolder, const char* to, int flags) {

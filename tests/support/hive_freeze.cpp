@@ -1,5 +1,6 @@
 // Stopping a process at the moments of its use of the hive that only SQLite's file layer sees: the fcntl of the
-// stand-in's table of system calls, which SQLite's locks go through, stops the process once it holds that moment's lock.
+// stand-in's table of system calls, which SQLite's locks go through, stops the process once it holds the moment's
+// lock.
 #include "support/hive_freeze.h"
 
 #include <fcntl.h>
@@ -46,8 +47,8 @@ int StoppingFcntl(int fd, int command, ...) {
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
   const int result = vq::KernelCalls.fcntl(fd, command, argument);
-  if (result == 0 && (command == F_SETLK || command == F_SETLKW) && IsMomentsLock(fd, *static_cast<struct flock*>(argument)))
-    raise(SIGSTOP);
+  const bool locks = command == F_SETLK || command == F_SETLKW;
+  if (result == 0 && locks && IsMomentsLock(fd, *static_cast<struct flock*>(argument))) raise(SIGSTOP);
   return result;
 }
 

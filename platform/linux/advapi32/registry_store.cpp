@@ -192,7 +192,8 @@ LONG ErrorFromSqlite(int result, sqlite3* db) {
 LONG MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     std::string part = folder.substr(0, slash);
-    if (!part.empty() && Sys.mkdirat(AT_FDCWD, part.c_str(), 0755) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
+    if (!part.empty() && Sys.mkdirat(AT_FDCWD, part.c_str(), 0755) != 0 && errno != EEXIST)
+      return ErrorFromErrno(errno);
     if (slash == std::string::npos) return ERROR_SUCCESS;
   }
 }

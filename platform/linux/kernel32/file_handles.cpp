@@ -47,7 +47,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  std::optional<vq::CheckedEntry> entry = vq::LookUpEntry(path, vq::EntryAction::Open, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  std::optional<vq::CheckedEntry> entry =
+      vq::LookUpEntry(path, vq::EntryAction::Open, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (!entry) return INVALID_HANDLE_VALUE;
   return vq::AddHandle(std::make_shared<OpenFile>(entry->TakeDescriptor(), access));
 }

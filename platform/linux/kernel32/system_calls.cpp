@@ -12,7 +12,9 @@ namespace vq {
 constexpr SystemCalls KernelCalls = {
     [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
     [](int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); },
-    [](int folder, const char* name, open_how* how, size_t size) { return syscall(SYS_openat2, folder, name, how, size); },
+    [](int folder, const char* name, open_how* how, size_t size) {
+      return syscall(SYS_openat2, folder, name, how, size);
+    },
     ::close,
     ::statx,
     ::fstat,

@@ -22,7 +22,8 @@ bool DeleteFile(const char* path) {
   const char* name = entry->name().c_str();
   const int staging = entry->descriptor() >= 0 ? vq::StagingFolderIn(entry->folder()) : -1;
   if (staging < 0) return vq::Sys.unlinkat(folder.fd, name, 0) == 0 || entry->Failed();
-  if (vq::MoveIntoPrivateFolder(*entry, staging, entry->name(), false) != vq::PrivateMove::Moved) return entry->Failed();
+  if (vq::MoveIntoPrivateFolder(*entry, staging, entry->name(), false) != vq::PrivateMove::Moved)
+    return entry->Failed();
   if (vq::Sys.unlinkat(staging, name, 0) == 0) return true;
   const int error = errno;
   vq::RenameWithoutReplacing(staging, entry->name(), folder.fd, entry->name());
