@@ -373,8 +373,8 @@ TEST_F(FailingCallTest, AFolderWhoseNamesCannotBeRead) {
 }
 
 // A read of an open file that fails reports the error; one the handle was not opened for, or asked otherwise than
-// synchronously, is refused.
-TEST_F(FailingCallTest, ReadsThatFail) {
+// synchronously, is refused; so is the setting of a file's times that the file system refuses.
+TEST_F(FailingCallTest, ReadsAndTimeSettingsThatFail) {
   writeFile(onDriveD("Data\\file.dat"), "contents");
   char buffer[16];
   DWORD read = 99;
@@ -398,6 +398,17 @@ TEST_F(FailingCallTest, ReadsThatFail) {
   EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
   EXPECT_EQ(std::string(buffer, read), "contents");
   CloseHandle(file);
+  times = CreateFileA("D:\\Data\\file.dat", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(times, INVALID_HANDLE_VALUE);
+  const FILETIME written = {0x5f5e1000, 0x01d00000};
+  {
+    vq::ReplacedCall<&vq::SystemCalls::futimens> failing([](int, const timespec*) { return Fail<int>(); });
+    Error = EPERM;
+    EXPECT_FALSE(SetFileTime(times, nullptr, nullptr, &written));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED) << "refused by the file system";
+  }
+  EXPECT_TRUE(SetFileTime(times, nullptr, nullptr, &written));
+  CloseHandle(times);
 }
 
 // --- Deletions -----------------------------------------------------------------------------------------------------

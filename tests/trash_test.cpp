@@ -120,14 +120,15 @@ TEST_F(TrashTest, AMissingDataHomeIsCreated) {
 // When no trash can be made the file stays where it is and the call fails.
 TEST_F(TrashTest, AFileThatCannotBeTrashedStays) {
   writeFile(root() + "/blocker", "a file where the data folder should be");
-  setenv("XDG_DATA_HOME", (root() + "/blocker/data").c_str(), 1);
   makeFolder(root() + "/cwd");
   ASSERT_EQ(chdir((root() + "/cwd").c_str()), 0);
   writeFile(onDriveD("Data\\file.dat"), "x");
-
-  EXPECT_NE(Trash("D:\\Data\\file.dat"), 0);
-  EXPECT_TRUE(exists(onDriveD("Data\\file.dat")));
-  EXPECT_TRUE(fs::is_empty(root() + "/cwd"));
+  for (const char* data : {"/blocker/data", "/blocker"}) {  // a file on the way, or in the data folder's place
+    setenv("XDG_DATA_HOME", (root() + data).c_str(), 1);
+    EXPECT_NE(Trash("D:\\Data\\file.dat"), 0) << data;
+    EXPECT_TRUE(exists(onDriveD("Data\\file.dat"))) << data;
+    EXPECT_TRUE(fs::is_empty(root() + "/cwd")) << data;
+  }
 }
 
 // The trash folders are kept open between calls; when they are deleted meanwhile they are made again.

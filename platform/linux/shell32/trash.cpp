@@ -51,14 +51,10 @@ void CloseTrash(TrashFolder* trash) {
   *trash = TrashFolder{};
 }
 
-// Creates `path` (and its missing parents) as folders private to the user; true when it is a folder now.
+// Creates `path` and its missing parents as folders private to the user; true when each is there now (a file in the
+// place of the last is found when it is opened as a folder).
 bool MakeFolders(const std::string& path) {
-  if (Sys.mkdirat(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) {
-    struct stat st;
-    if (Sys.fstatat(AT_FDCWD, path.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) return true;
-    errno = ENOTDIR;
-    return false;
-  }
+  if (Sys.mkdirat(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) return true;
   if (errno != ENOENT) return false;
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0 || !MakeFolders(path.substr(0, slash))) return false;
