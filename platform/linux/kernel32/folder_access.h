@@ -99,7 +99,7 @@ class CheckedEntry {
 
   std::shared_ptr<Folder> folder_;
   std::string name_;
-  struct statx seen_ = {};
+  struct statx seen_;  // filled by the check before the lookup gives the entry out
   uint32_t listedType_ = 0;
   int fd_ = -1;
 };
