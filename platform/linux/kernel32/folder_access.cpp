@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "file_attributes.h"
+#include "linux_path.h"
 #include "prefix.h"
 #include "system_calls.h"
 #include "win_files.h"
@@ -466,6 +468,26 @@ int OpenKeepingAccessTime(const Folder& parent, const char* name, int flags, boo
 void ForgetHeldFolders() {
   LetGoOfStagingFolder();
   Held.clear();
+}
+
+// Not a lookup for a call to act on: it names where the entry lies, which a listed name still tells once the entry
+// has gone.
+std::string LinuxPathOf(const char* windowsPath) {
+  const DWORD error = GetLastError();
+  NamedEntry entry;
+  std::string path;
+  if (FindNamedEntry(windowsPath, &entry)) {
+    // The kernel's name of the folder's descriptor: where the folder is now, without links.
+    std::error_code failed;
+    path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(entry.folder->fd), failed).string();
+    if (failed || path.empty() || path[0] != '/') {
+      path.clear();
+    } else if (!entry.name.empty()) {
+      path = (path == "/" ? "" : path) + "/" + entry.name;
+    }
+  }
+  SetLastError(error);
+  return path;
 }
 
 }  // namespace vq
