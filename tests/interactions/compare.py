@@ -6,7 +6,7 @@ compares the state each printed after every sequence and what Purge would then t
     compare.py --linux-build DIR --windows-build DIR [--seed S] [--sequences N] [--check-known] [--keep DIR]
 
 Wine comes from the environment (WINELOADER, WINEARCH, PATH), as scripts/wine-ci sets it, and so does the display
-(DISPLAY; without one the comparison starts an Xvfb of its own). Exit status 0 when every difference is a known
+(each Windows runner gets an Xvfb display of its own: real input goes to a whole display). Exit status 0 when every difference is a known
 one (KNOWN_DIFFERENCES below) and, with --check-known, every known one occurred; 1 otherwise.
 """
 import argparse
@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -67,6 +68,10 @@ def last_clicked_edit(sequence, kind):
     return False
 
 
+def typed(sequence, text):
+    return any(line == "type " + text for line in steps_of(sequence))
+
+
 def differs_only_in(lin, win, names):
     """Whether the two blocks differ, and only in lines starting with the given field names."""
     strip = lambda lines: [line for line in lines if line.split(" ", 1)[0] not in names]
@@ -86,6 +91,12 @@ KNOWN_DIFFERENCES = [
      "ES_AUTOVSCROLL and no room for another line beeps and inserts nothing; the Linux build follows the "
      "documentation, so a digit typed after Return is taken and the days read differ",
      lambda seq, lin, win: last_clicked_edit(seq, "Return") and differs_only_in(lin, win, ("months", "purge"))),
+    ("a longer type-ahead search in the list",
+     "Wine's list view moves to the next row starting with the first character typed, but the characters typed "
+     "after it within the timeout move nothing, though a row starts with them all (\"D:\\D\" leaves D:\\archive "
+     "chosen); Microsoft documents an incremental search for the string typed (LVM_GETISEARCHSTRING), which the "
+     "Linux build does (D:\\Data)",
+     lambda seq, lin, win: typed(seq, "D:\\D") and differs_only_in(lin, win, ("ticks", "selected", "purge"))),
 ]
 
 
@@ -102,11 +113,14 @@ def compare(sequence, lin, win, occurred):
 
 
 class Windows:
-    """A Wine prefix of its own, with drive D: and the server kept up for the whole run."""
+    """A Wine prefix and a display of its own (real input goes to the whole display), with drive D: and the server
+    kept up for the whole run."""
 
     def __init__(self, build, root, drive):
+        os.makedirs(root, exist_ok=True)
+        self.xvfb, display = start_display(root)
         self.runner = os.path.join(build, "tests", "windows", "interaction_run.exe")
-        self.env = dict(os.environ, WINEPREFIX=os.path.join(root, "wine-prefix"), WINEDEBUG="-all",
+        self.env = dict(os.environ, WINEPREFIX=os.path.join(root, "wine-prefix"), WINEDEBUG="-all", DISPLAY=display,
                         WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=")
         quiet = {"env": self.env, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
         if subprocess.run(["wineboot", "-i"], timeout=300, **quiet).returncode != 0:
@@ -122,6 +136,7 @@ class Windows:
 
     def stop(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xvfb.kill()
 
 
 def linux_run(build, root, drive, sequences, timeout):
@@ -134,14 +149,36 @@ def linux_run(build, root, drive, sequences, timeout):
 
 
 def start_display(root):
-    """An Xvfb of its own, on the display number it picks; returns the process."""
+    """An Xvfb of its own, on the display number it picks: the process and the display's name."""
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             pass_fds=(write,), stderr=open(os.path.join(root, "xvfb.log"), "w"))
     os.close(write)
     with os.fdopen(read) as f:
-        os.environ["DISPLAY"] = ":" + f.readline().strip()
-    return xvfb
+        return xvfb, ":" + f.readline().strip()
+
+
+def windows_run(build, root, drive, paths, timeout):
+    """The Windows build on each shard of the sequences at once, each in a prefix and on a display of its own."""
+    sides = [None] * len(paths)
+    outputs = [""] * len(paths)
+
+    def one(i):
+        try:
+            sides[i] = Windows(build, os.path.join(root, f"windows-{i}"), drive)
+            outputs[i] = sides[i].run(paths[i], timeout)
+        except Exception as error:  # reported as the shard's output, so that its sequences show as not run
+            outputs[i] = f"shard {i} failed: {error}"
+
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(len(paths))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for side in sides:
+        if side:
+            side.stop()
+    return "\n".join(outputs)
 
 
 def main():
@@ -151,34 +188,28 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--sequences", type=int, default=20)
     parser.add_argument("--keep", help="keep the sequences and both builds' outputs here")
+    parser.add_argument("--jobs", type=int, default=4, help="Windows runners at once, each with its own display")
     parser.add_argument("--check-known", action="store_true",
                         help="fail when a known difference did not occur (for the fixed seeds of CI)")
     options = parser.parse_args()
     root = os.path.abspath(options.keep or tempfile.mkdtemp(prefix="vq-interactions-"))
     os.makedirs(root, exist_ok=True)
-    xvfb = None if os.environ.get("DISPLAY") else start_display(root)
     drive = os.path.join(root, "d")
     for name in generate.FOLDERS:
         os.makedirs(os.path.join(drive, name), exist_ok=True)
-    sequences = {}
-    lines = []
-    for seed in range(options.seed, options.seed + options.sequences):
-        sequence = generate.sequence(seed)
-        sequences[str(seed)] = sequence
-        lines += sequence
-    path = os.path.join(root, "sequences.txt")
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
+    sequences = {str(seed): generate.sequence(seed) for seed in range(options.seed, options.seed + options.sequences)}
+    jobs = max(1, min(options.jobs, options.sequences))
+    paths = [os.path.join(root, f"sequences-{i}.txt") for i in range(jobs)]
+    for i, path in enumerate(paths):
+        with open(path, "w") as f:
+            f.write("\n".join(line for sequence in list(sequences.values())[i::jobs] for line in sequence) + "\n")
     start = time.time()
-    timeout = 60 + 20 * options.sequences
-    windows = Windows(os.path.abspath(options.windows_build), root, drive)
-    try:
-        outputs = {"windows": windows.run(path, timeout),
-                   "linux": linux_run(os.path.abspath(options.linux_build), root, drive, path, timeout)}
-    finally:
-        windows.stop()
-        if xvfb:
-            xvfb.kill()
+    timeout = 120 + 20 * options.sequences // jobs
+    with open(os.path.join(root, "sequences.txt"), "w") as f:
+        f.write("\n".join(line for sequence in sequences.values() for line in sequence) + "\n")
+    outputs = {"windows": windows_run(os.path.abspath(options.windows_build), root, drive, paths, timeout),
+               "linux": linux_run(os.path.abspath(options.linux_build), root, drive, os.path.join(root, "sequences.txt"),
+                                  timeout)}
     for name, text in outputs.items():
         with open(os.path.join(root, name + ".txt"), "w") as f:
             f.write(text)

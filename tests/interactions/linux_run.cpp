@@ -142,8 +142,9 @@ void Wheel(const Step& step) {
   QWidget* receiver = under ? under : spot.widget;
   QWheelEvent wheel(QPointF(at), QPointF(receiver->mapToGlobal(at)), QPoint(), QPoint(0, 120 * step.notches),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  // As the window system's event arrives (sendEvent would make it the program's own, which is not passed up).
   QSpontaneKeyEvent::setSpontaneous(&wheel);
-  QApplication::sendEvent(receiver, &wheel);
+  qApp->notify(receiver, &wheel);
 }
 
 void Carry(const Step& step) {

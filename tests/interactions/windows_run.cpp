@@ -135,9 +135,10 @@ bool Locate(const Target& target, POINT* at) {
       HWND combo = Item(IDC_AGECOMBO);
       if (!SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) || target.number >= SendMessageA(combo, CB_GETCOUNT, 0, 0))
         return false;
-      SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&rect);
+      // The list drops below the field, one item height a row.
+      GetWindowRect(combo, &rect);
       int height = (int)SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0);
-      *at = POINT{(rect.left + rect.right) / 2, rect.top + 1 + height * target.number + height / 2};
+      *at = POINT{(rect.left + rect.right) / 2, rect.bottom + 1 + height * target.number + height / 2};
       return true;
     }
     case Target::PanelEmpty:

@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
-#include <QWheelEvent>
 #include <map>
 #include <set>
 
@@ -51,27 +50,6 @@ struct ViewState {
 };
 
 ViewState* State = nullptr;
-
-// Windows gives the mouse wheel to the control with the keyboard focus, wherever the pointer is: a wheel
-// turned over another control goes to the focused one, or nowhere.
-class WheelToFocus : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* target, QEvent* event) override {
-    if (event->type() != QEvent::Wheel) return false;
-    auto* over = qobject_cast<QWidget*>(target);
-    QWidget* focus = QApplication::focusWidget();
-    if (!over || (focus && (over == focus || focus->isAncestorOf(over)))) return false;
-    if (focus) {
-      auto* wheel = static_cast<QWheelEvent*>(event);
-      QPointF at = focus->mapFromGlobal(wheel->globalPosition());
-      QWheelEvent moved(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
-                        wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
-      QApplication::sendEvent(focus, &moved);
-    }
-    return true;
-  }
-};
 
 void Sync(bool removeGone);
 
@@ -249,7 +227,6 @@ void StartView() {
   static bool rolesInstalled = false;
   if (!rolesInstalled) InstallAccessibleRoles();
   rolesInstalled = true;
-  qApp->installEventFilter(new WheelToFocus(State->anchor));
   qApp->installEventFilter(new KeyboardCues(State->anchor));
   auto* timer = new QTimer(State->anchor);
   timer->setInterval(20);
