@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -77,11 +78,17 @@ void Type(QWidget* widget, const QString& keys) {
   }
 }
 
+// The wheel over a widget's middle (steps > 0: towards the person), as the window system delivers it: passed up
+// to the parents while a widget leaves it.
 void Wheel(QWidget* widget, int steps) {
   QPointF centre = QRectF(widget->rect()).center();
-  QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+  QWidget* under = widget->childAt(centre.toPoint());
+  QWidget* receiver = under ? under : widget;
+  QPointF at = receiver->mapFrom(widget, centre);
+  QWheelEvent wheel(at, receiver->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
-  QApplication::sendEvent(widget, &wheel);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  qApp->notify(receiver, &wheel);
 }
 
 QColor PixelOf(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y); }
@@ -353,9 +360,10 @@ TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
   }
 }
 
-// An up-down control beside a disabled box is greyed and a real click on its arrow does nothing; once the
-// box is enabled the same click moves it.
-TEST_F(ViewTest, SpinnerIsGreyedAndInertWhileItsBoxIsDisabled) {
+// An up-down control beside a disabled box has its arrows greyed and a real click on one does nothing, though the
+// wheel over it still moves it, as the Windows control takes it; once the box is enabled the click moves it and
+// gives the box the focus.
+TEST_F(ViewTest, SpinnerArrowsAreGreyedAndInertWhileItsBoxIsDisabled) {
   HWND months = item(IDC_MONTHS);
   HWND spinner = CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_SETBUDDYINT, 10, 10, 50, 50,
                                      panel, 0, GetModuleHandleA(nullptr), months, 12, 1, 1);
@@ -366,26 +374,32 @@ TEST_F(ViewTest, SpinnerIsGreyedAndInertWhileItsBoxIsDisabled) {
   ASSERT_NE(arrows, nullptr);
   QList<QToolButton*> buttons = arrows->findChildren<QToolButton*>();
   ASSERT_EQ(buttons.size(), 2);
-  EXPECT_FALSE(arrows->isEnabled()) << "greyed with its box";
+  EXPECT_FALSE(buttons[0]->isEnabled()) << "greyed with its box";
   Seen.clear();
   for (int i = 0; i < 3; i++) Click(buttons[0]);
   char text[16];
   GetWindowTextA(months, text, sizeof text);
   EXPECT_STREQ(text, "1") << "three clicks on the up arrow of a greyed box";
   EXPECT_FALSE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2)));
+  Wheel(arrows, -2);  // two notches away from the person
+  GetWindowTextA(months, text, sizeof text);
+  EXPECT_STREQ(text, "3") << "the wheel over the arrows";
+  EXPECT_TRUE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 3)));
 
   EnableWindow(months, TRUE);
   vq::SyncView();
-  EXPECT_TRUE(arrows->isEnabled()) << "live again with its box";
+  EXPECT_TRUE(buttons[0]->isEnabled()) << "live again with its box";
   Click(buttons[0]);
   GetWindowTextA(months, text, sizeof text);
-  EXPECT_STREQ(text, "2");
-  EXPECT_TRUE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2)));
+  EXPECT_STREQ(text, "4");
+  EXPECT_TRUE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 4)));
+  EXPECT_EQ(GetFocus(), months) << "a click on the arrows focuses the box";
 }
 
-// The wheel turned over the combo box changes nothing while another control has the focus; it goes to the
-// focused control, as Windows sends it. With the focus on the combo box it moves the choice.
-TEST_F(ViewTest, WheelReachesOnlyTheFocusedControl) {
+// The wheel goes to the control under the pointer, focused or not, as Wine gives it: over the combo box it moves
+// the choice while the list has the focus, and over an edit box it changes nothing though the combo box has the
+// focus.
+TEST_F(ViewTest, WheelGoesToTheControlUnderThePointer) {
   HWND combo = item(IDC_AGECOMBO);
   auto* shownCombo = Shown<QComboBox>(combo);
   auto* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
@@ -394,14 +408,17 @@ TEST_F(ViewTest, WheelReachesOnlyTheFocusedControl) {
   ASSERT_TRUE(vq::PumpMessagesUntil([listHandle] { return GetFocus() == listHandle; }, 5000));
   Seen.clear();
   Wheel(shownCombo, 1);
-  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0) << "the unfocused combo box keeps \"Not accessed\"";
-  EXPECT_EQ(shownCombo->currentIndex(), 0);
-  EXPECT_FALSE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1) << "the combo box under the pointer takes the wheel";
+  EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
+  EXPECT_EQ(GetFocus(), listHandle) << "and not the focus";
 
   shownCombo->setFocus(Qt::MouseFocusReason);
-  Wheel(shownCombo, 1);
-  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1) << "the focused combo box takes the wheel";
-  EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
+  Seen.clear();
+  EnableWindow(item(IDC_MONTHS), TRUE);
+  vq::SyncView();
+  Wheel(Shown<QLineEdit>(item(IDC_MONTHS)), -1);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1) << "the focused combo box, the wheel over the months box";
+  EXPECT_FALSE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
 }
 
 // The classic look, read from the drawn pixels: the face colour behind the panel and in the status bar, the

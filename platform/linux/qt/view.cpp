@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -52,6 +54,31 @@ struct ViewState {
 ViewState* State = nullptr;
 
 void Sync(bool removeGone);
+
+// Qt gives the keyboard focus to a control with a click focus policy for a press of any button, before the press
+// reaches the control; Windows' controls take it for some buttons only (TakesFocusOnPress). A press that should
+// leave the focus where it is finds the control's policy off, restored once the press is handled.
+class FocusOnPress : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if ((event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) || !target->isWindowType())
+      return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QWidget* top = nullptr;
+    for (QWidget* each : QApplication::topLevelWidgets())
+      if (each->windowHandle() == target) top = each;
+    QPoint at = mouse->position().toPoint();
+    QWidget* under = top ? top->childAt(at) : nullptr;
+    while (under && under->focusPolicy() != Qt::ClickFocus && !under->isWindow()) under = under->parentWidget();
+    if (!under || under->focusPolicy() != Qt::ClickFocus || TakesFocusOnPress(under, under->mapFrom(top, at), mouse->button()))
+      return false;
+    QPointer<QWidget> held(under);
+    under->setFocusPolicy(Qt::NoFocus);
+    QTimer::singleShot(0, held, [held] { held->setFocusPolicy(Qt::ClickFocus); });
+    return false;
+  }
+};
 
 // The keyboard is used: a key that moves the focus on Windows (Tab, an arrow) shows the focus rectangles, Alt the
 // underlined letters too.
@@ -228,6 +255,7 @@ void StartView() {
   if (!rolesInstalled) InstallAccessibleRoles();
   rolesInstalled = true;
   qApp->installEventFilter(new KeyboardCues(State->anchor));
+  qApp->installEventFilter(new FocusOnPress(State->anchor));
   auto* timer = new QTimer(State->anchor);
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [] {

@@ -39,7 +39,6 @@ namespace vq {
 namespace {
 
 const char* const HandleProperty = "vqHandle";
-const char* const TakesFocusProperty = "vqTakesFocus";
 
 HWND HandleOf(const QObject* widget) {
   return reinterpret_cast<HWND>(widget->property(HandleProperty).value<quintptr>());
@@ -53,15 +52,6 @@ class FocusReporter : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    // Windows' buttons, edit boxes and combo boxes take the focus when the left button goes down on them, and an
-    // edit box for the right button too (its menu); never for the middle button. The list view answers its own
-    // presses.
-    Qt::MouseButton button = event->type() == QEvent::MouseButtonPress ? static_cast<QMouseEvent*>(event)->button() : Qt::NoButton;
-    if (watched->property(TakesFocusProperty).toBool() &&
-        (button == Qt::LeftButton || (button == Qt::RightButton && qobject_cast<QLineEdit*>(watched)))) {
-      static_cast<QWidget*>(watched)->setFocus(Qt::MouseFocusReason);
-      return false;
-    }
     if (event->type() != QEvent::FocusIn) return false;
     auto byKeyboardOrSystem = [] { return QGuiApplication::mouseButtons() == Qt::NoButton; };
     if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason && byKeyboardOrSystem())
@@ -426,7 +416,6 @@ class ListInput : public QObject {
         if (mouse->button() == Qt::LeftButton && onTick) {
           if (event->type() == QEvent::MouseButtonPress) ToggleListCheck(handle_, row);
         } else {
-          list_->setFocus(Qt::MouseFocusReason);
           if (row >= 0) SelectListRow(handle_, row);
           else ClearListSelection(handle_);
         }
@@ -560,6 +549,17 @@ QString WithoutMnemonics(const QString& text) {
   return plain;
 }
 
+bool TakesFocusOnPress(QWidget* widget, QPoint at, Qt::MouseButton button) {
+  if (button == Qt::LeftButton) {
+    // A press on a list row's tick box swaps the tick and leaves the keyboard focus where it was.
+    auto* list = qobject_cast<QTreeWidget*>(widget);
+    QPoint inView = list ? list->viewport()->mapFrom(list, at) : QPoint();
+    QTreeWidgetItem* item = list ? list->itemAt(inView) : nullptr;
+    return !item || !TickBoxOf(list, item).contains(inView);
+  }
+  return button == Qt::RightButton && (qobject_cast<QTreeWidget*>(widget) || qobject_cast<QLineEdit*>(widget));
+}
+
 QRect TickBoxOf(QTreeWidget* list, QTreeWidgetItem* item) {
   QStyleOptionViewItem option;
   option.initFrom(list);
@@ -609,12 +609,11 @@ QWidget* MakeWidget(const Window& window, QWidget* parent) {
   }
   widget->setProperty(HandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(window.handle)));
   if (!IsTopLevel(window) && window.kind != Kind::Dialog && window.kind != Kind::Frame) widget->installEventFilter(Reporter());
-  // The program has no dialog keyboard handling, so Tab moves nothing: controls take the focus by a press of the
-  // left button only (FocusReporter; the list view's own input), never by Qt's focus policy.
+  // The program has no dialog keyboard handling, so Tab moves nothing: controls take the focus by click only, and
+  // only for the buttons that Windows' controls take it for (TakesFocusOnPress).
   bool focusable = (window.kind == Kind::Button && (window.style & BS_TYPEMASK) != BS_GROUPBOX) ||
-                   window.kind == Kind::Edit || window.kind == Kind::ComboBox;
-  widget->setProperty(TakesFocusProperty, focusable);
-  if (!IsTopLevel(window)) widget->setFocusPolicy(Qt::NoFocus);
+                   window.kind == Kind::Edit || window.kind == Kind::ComboBox || window.kind == Kind::ListView;
+  if (!IsTopLevel(window)) widget->setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
   return widget;
 }
 
