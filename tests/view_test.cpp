@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -231,22 +232,27 @@ TEST_F(ViewTest, RealInputReachesTheProcedures) {
 TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
   QTreeWidget* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
   QWidget* viewport = list->viewport();
-  auto spot = [list](const ListStep& step) {
+  auto spot = [list, viewport](const ListStep& step) {
     QTreeWidgetItem* row = list->topLevelItem(step.row);
+    if (step.spot == ListSpot::Empty) return QPoint(viewport->width() / 2, viewport->height() - 3);
     return step.spot == ListSpot::TickBox ? vq::TickBoxOf(list, row).center() : list->visualItemRect(row).center();
   };
-  auto mouse = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+  auto mouse = [viewport](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), button, held, Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);
   };
-  auto key = [list](ListKey which) {
-    static const int codes[] = {Qt::Key_Space, Qt::Key_Down, Qt::Key_Up, Qt::Key_End};
-    QKeyEvent press(QEvent::KeyPress, codes[static_cast<int>(which)], Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, codes[static_cast<int>(which)], Qt::NoModifier);
+  unsigned long typedAt = 0;  // key times: each case's keys within the type-ahead time, the cases far apart
+  auto key = [list, &typedAt](ListKey which) {
+    static const int codes[] = {Qt::Key_Space, Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_D};
+    QString text = which == ListKey::D ? "d" : which == ListKey::Space ? " " : "";
+    QKeyEvent press(QEvent::KeyPress, codes[static_cast<int>(which)], Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, codes[static_cast<int>(which)], Qt::NoModifier, text);
+    press.setTimestamp(typedAt += 10);
     QApplication::sendEvent(list, &press);
     QApplication::sendEvent(list, &release);
   };
   for (const ListCase& c : ListCases()) {
+    typedAt += 10000;
     for (int row = 0; row < 2; row++) {
       LVITEMA state{};
       state.stateMask = LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
@@ -257,13 +263,63 @@ TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
     list->setFocus(Qt::TabFocusReason);
     for (const ListStep& step : c.steps) switch (step.kind) {
         case ListStep::Key: key(step.key); break;
-        case ListStep::Press: mouse(QEvent::MouseButtonPress, spot(step), Qt::LeftButton); break;
-        case ListStep::Move: mouse(QEvent::MouseMove, spot(step), Qt::LeftButton); break;
-        case ListStep::Release: mouse(QEvent::MouseButtonRelease, spot(step), Qt::NoButton); break;
-        case ListStep::DoubleClick: mouse(QEvent::MouseButtonDblClick, spot(step), Qt::LeftButton); break;
+        case ListStep::Press: mouse(QEvent::MouseButtonPress, spot(step), Qt::LeftButton, Qt::LeftButton); break;
+        case ListStep::Move: mouse(QEvent::MouseMove, spot(step), Qt::NoButton, Qt::LeftButton); break;
+        case ListStep::Release: mouse(QEvent::MouseButtonRelease, spot(step), Qt::LeftButton, Qt::NoButton); break;
+        case ListStep::DoubleClick: mouse(QEvent::MouseButtonDblClick, spot(step), Qt::LeftButton, Qt::LeftButton); break;
+        case ListStep::RightClick:
+          mouse(QEvent::MouseButtonPress, spot(step), Qt::RightButton, Qt::RightButton);
+          mouse(QEvent::MouseButtonRelease, spot(step), Qt::RightButton, Qt::NoButton);
+          break;
       }
     ExpectListState(item(IDC_PATHLIST), c);
   }
+}
+
+// A list longer than it shows: rows of the Windows list view's height, Page Down to the last row shown whole and then
+// a page minus a row on, Page Up back to the first row shown, the wheel three rows a notch, and a click on the row
+// the list shows last after it (the figures Wine's list view gives the same panel).
+TEST_F(ViewTest, PageKeysAndWheelAsTheWindowsListView) {
+  HWND listHandle = item(IDC_PATHLIST);
+  for (int i = 2; i < 40; i++) {
+    std::string path = "D:\\Folder" + std::to_string(100 + i);
+    LVITEMA row = {};
+    row.mask = LVIF_TEXT;
+    row.iItem = i;
+    row.pszText = path.data();
+    SendMessageA(listHandle, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
+  }
+  vq::SyncView();
+  auto* list = Shown<QTreeWidget>(listHandle);
+  list->setFocus(Qt::MouseFocusReason);
+  auto focused = [listHandle] {
+    for (int row = 0; row < 40; row++)
+      if (SendMessageA(listHandle, LVM_GETITEMSTATE, row, LVIS_FOCUSED)) return row;
+    return -1;
+  };
+  auto key = [list](int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+  };
+  ASSERT_EQ(list->visualItemRect(list->topLevelItem(0)).height(), 17);
+  ASSERT_TRUE(vq::SelectListRow(listHandle, 0));
+  key(Qt::Key_PageDown);
+  EXPECT_EQ(focused(), 5) << "the last row shown whole";
+  key(Qt::Key_PageDown);
+  EXPECT_EQ(focused(), 10) << "a page minus a row on";
+  key(Qt::Key_PageUp);
+  EXPECT_EQ(focused(), 5) << "the first row shown";
+  key(Qt::Key_Home);
+  Wheel(list->viewport(), 1);  // a notch towards the person
+  vq::SyncView();
+  EXPECT_EQ(list->verticalScrollBar()->value(), 3) << "three rows a notch";
+  QPoint bottom(list->viewport()->width() / 2, list->viewport()->height() - 3);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(bottom), QPointF(list->viewport()->mapToGlobal(bottom)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &press);
+  EXPECT_EQ(focused(), 9) << "the row partly shown at the bottom";
+  vq::SyncView();
+  EXPECT_EQ(list->verticalScrollBar()->value(), 4) << "scrolled to show it whole";
 }
 
 // The combo box's open list, answered as the Windows combo box answers it (the table is the Windows build's too).

@@ -197,19 +197,23 @@ def main():
     drive = os.path.join(root, "d")
     for name in generate.FOLDERS:
         os.makedirs(os.path.join(drive, name), exist_ok=True)
-    sequences = {str(seed): generate.sequence(seed) for seed in range(options.seed, options.seed + options.sequences)}
-    jobs = max(1, min(options.jobs, options.sequences))
+    sequences = generate.reported()
+    sequences.update({str(seed): generate.sequence(seed) for seed in range(options.seed, options.seed + options.sequences)})
+    jobs = max(1, min(options.jobs, len(sequences)))
     paths = [os.path.join(root, f"sequences-{i}.txt") for i in range(jobs)]
     for i, path in enumerate(paths):
         with open(path, "w") as f:
             f.write("\n".join(line for sequence in list(sequences.values())[i::jobs] for line in sequence) + "\n")
     start = time.time()
-    timeout = 120 + 20 * options.sequences // jobs
+    timeout = 120 + 20 * len(sequences) // jobs
     with open(os.path.join(root, "sequences.txt"), "w") as f:
         f.write("\n".join(line for sequence in sequences.values() for line in sequence) + "\n")
-    outputs = {"windows": windows_run(os.path.abspath(options.windows_build), root, drive, paths, timeout),
-               "linux": linux_run(os.path.abspath(options.linux_build), root, drive, os.path.join(root, "sequences.txt"),
-                                  timeout)}
+    outputs = {}
+    linux = threading.Thread(target=lambda: outputs.update(linux=linux_run(
+        os.path.abspath(options.linux_build), root, drive, os.path.join(root, "sequences.txt"), timeout)))
+    linux.start()
+    outputs["windows"] = windows_run(os.path.abspath(options.windows_build), root, drive, paths, timeout)
+    linux.join()
     for name, text in outputs.items():
         with open(os.path.join(root, name + ".txt"), "w") as f:
             f.write(text)
@@ -229,8 +233,8 @@ def main():
                 print("  | " + line)
             for line in differences:
                 print("  " + line)
-    print(f"{options.sequences} sequences from seed {options.seed} in {time.time() - start:.0f} s: "
-          f"{failed} with differences")
+    print(f"{len(generate.REPORTED)} reported sequences and {options.sequences} from seed {options.seed} in "
+          f"{time.time() - start:.0f} s: {failed} with differences")
     for name, reason, _ in KNOWN_DIFFERENCES:
         print(f"known difference, in {occurred.get(name, 0)} sequences: {name} ({reason})")
         if options.check_known and name not in occurred:

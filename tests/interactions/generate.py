@@ -89,6 +89,33 @@ def step(rng, folders):
     return ["wait"]
 
 
+# Interactions people reported as purging other folders or by another rule on the two builds, run before the
+# generated ones each time: each starts fresh with the folders ticked.
+REPORTED = {
+    "typed-d": ("D:\\archive D:\\Data", ["click left list empty", "key d", "key Space"]),
+    "typed-path": ("D:\\archive D:\\Data", ["click left list empty", "type D:\\D", "key Space"]),
+    "typed-d-d-from-end": ("D:\\archive D:\\Data", ["click left list empty", "key End", "key d", "key d", "key Space"]),
+    "right-click-row": ("D:\\archive D:\\Data", ["click right row 1 text", "key Escape", "key Space"]),
+    "return-in-days": ("D:\\archive D:\\Data", ["click left control 1092", "click left control 1090", "click left control 1177",
+                                                 "key End", "key BackSpace", "type 2", "key Return", "type 5"]),
+    "wheel-over-months": ("D:\\archive D:\\Data", ["click left control 1092", "click left control 1172", "key Escape",
+                                                    "wheel -1 control 1176"]),
+    "page-down-40": (" ".join("D:\\" + name for name in FOLDERS),
+                     ["click left row 0 text", "key Down", "key PageDown", "key Space", "key PageDown", "key Space"]),
+    "wheel-over-arrows": ("D:\\archive D:\\Data", ["click left control 1092", "wheel 2 arrow up 1176"]),
+    "paste-end-backspace": ("D:\\archive D:\\Data", ["click left control 1092", "click left control 1176", "key End",
+                                                      "key BackSpace", "paste  5", "key End", "key BackSpace", "type 3"]),
+    "middle-click-months": ("D:\\archive D:\\Data", ["click left control 1092", "click left control 1176", "key End",
+                                                      "paste 5", "key BackSpace", "click middle control 1176"]),
+}
+
+
+def reported():
+    """The reported interactions, as sequences."""
+    return {name: ["sequence " + name, "folders " + folders] + steps + ["end"]
+            for name, (folders, steps) in REPORTED.items()}
+
+
 def sequence(seed):
     """The lines of one sequence."""
     rng = random.Random(seed)

@@ -28,7 +28,7 @@ QWidget* Widget(int id) { return vq::WidgetOfWindow(GetDlgItem(PanelWindow, id))
 
 // Handles what the input left to do: posted messages, the view's updates.
 void Settle() {
-  vq::PumpMessagesUntil([] { return false; }, 30);
+  vq::PumpMessagesUntil([] { return false; }, 5);
   vq::SyncView();
 }
 
@@ -51,7 +51,8 @@ Spot Locate(const Target& target) {
       if (!row) return {};
       QRect rect = list->visualItemRect(row);
       QPoint at = target.kind == Target::RowTick ? vq::TickBoxOf(list, row).center() : rect.center();
-      if (!list->viewport()->rect().contains(at)) return {};
+      // Only a row the list shows whole: a row cut by the list's edge is a target of the list's empty part.
+      if (rect.top() < 0 || rect.bottom() >= list->viewport()->height()) return {};
       return {list->viewport(), at};
     }
     case Target::ListEmpty: {

@@ -82,6 +82,8 @@ std::string FocusName() {
 }  // namespace
 
 bool OpenProgramOn(const std::vector<std::string>& folders) {
+  // The request as a process starts with it (the panel keeps the unit it finds), not as the last sequence left it.
+  CurrentRequest = {};
   return WriteProductKey(folders) && OpenProgram(GetModuleHandleA(nullptr)) && PanelWindow;
 }
 

@@ -21,16 +21,21 @@ namespace {
 const WORD Marker = VK_F24;
 HANDLE MarkerTaken;
 
-void Send(INPUT input) {
+// Sends the marker and waits for the loop to take it, at most the given time: a loop of a control's own (a menu,
+// a drag) may take it instead.
+void Drain(DWORD milliseconds) {
   ResetEvent(MarkerTaken);
-  SendInput(1, &input, sizeof(INPUT));
   INPUT marker = {};
   marker.type = INPUT_KEYBOARD;
   marker.ki.wVk = Marker;
   marker.ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(1, &marker, sizeof(INPUT));
-  // A loop of a control's own (a menu, a drag) may take the marker: then the wait ends after a while.
-  WaitForSingleObject(MarkerTaken, 400);
+  WaitForSingleObject(MarkerTaken, milliseconds);
+}
+
+void Send(INPUT input) {
+  SendInput(1, &input, sizeof(INPUT));
+  Drain(400);
 }
 
 void KeyEvent(WORD key, bool up) {
@@ -111,9 +116,10 @@ bool Locate(const Target& target, POINT* at) {
         }
         point.x = (first + last) / 2;
       }
+      // Only a row the list shows whole: a row cut by the list's edge is a target of the list's empty part.
       RECT client;
       GetClientRect(list, &client);
-      if (!PtInRect(&client, point)) return false;
+      if (rect.top < client.top || rect.bottom > client.bottom) return false;
       ClientToScreen(list, &point);
       *at = point;
       return true;
@@ -230,6 +236,7 @@ void Carry(const Step& step) {
 
 DWORD WINAPI Person(LPVOID parameter) {
   for (const Step& step : static_cast<const Sequence*>(parameter)->steps) Carry(step);
+  Drain(3000);  // all of it handled before the state is read
   return 0;
 }
 

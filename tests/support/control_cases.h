@@ -43,11 +43,12 @@ inline void FillPanelForCases(HWND panel) {
 
 // --- The folder list: two rows, both ticked, none focused or selected, the list with the keyboard focus.
 
-enum class ListKey { Space, Down, Up, End };
-enum class ListSpot { TickBox, Text };  // a row's tick box, or the middle of its text
+enum class ListKey { Space, Down, Up, End, D };  // D: the letter d typed
+enum class ListSpot { TickBox, Text, Empty };  // a row's tick box, the middle of its text, or below the rows
 
 struct ListStep {
-  enum Kind { Key, Press, Move, Release, DoubleClick } kind;  // DoubleClick: the second press of a double click
+  // DoubleClick: the second press of a double click; RightClick: the right button pressed and released
+  enum Kind { Key, Press, Move, Release, DoubleClick, RightClick } kind;
   ListKey key;
   int row;
   ListSpot spot;
@@ -65,7 +66,9 @@ struct ListCase {
 
 // As the Windows list view (report view, single selection, LVS_EX_CHECKBOXES) answers under Wine: no focused row
 // until a key or a click on a row sets one, a tick swapped on the button's press and once per double-click without
-// moving the focus or the selection, a drag moving nothing.
+// moving the focus or the selection, a drag moving nothing, the right button selecting the row under it, a click
+// below the rows clearing the selection but keeping the focused row, and a typed letter moving to the next row
+// starting with it (both rows start with "D:\"), round to the first.
 inline const std::vector<ListCase>& ListCases() {
   using S = ListStep;
   const ListSpot tick = ListSpot::TickBox, text = ListSpot::Text;
@@ -99,6 +102,18 @@ inline const std::vector<ListCase>& ListCases() {
        {S::Mouse(S::Press, 0, text), S::Mouse(S::Move, 1, text), S::Mouse(S::Release, 1, text)},
        {true, true},
        0},
+      {"d typed first thing, then Space: the first row", {S::Pressed(ListKey::D), S::Pressed(ListKey::Space)},
+       {false, true}, 0},
+      {"End, then d: round to the first row", {S::Pressed(ListKey::End), S::Pressed(ListKey::D)}, {true, true}, 0},
+      {"d, d: no row starts with \"dd\"", {S::Pressed(ListKey::D), S::Pressed(ListKey::D)}, {true, true}, 0},
+      {"a right click on row 1's text, then Space", {S::Mouse(S::RightClick, 1, text), S::Pressed(ListKey::Space)},
+       {true, false}, 1},
+      {"a right click on row 1's tick box: selected, the tick kept", {S::Mouse(S::RightClick, 1, tick)}, {true, true},
+       1},
+      {"row 1 clicked, then below the rows, then Space: row 1 keeps the focus",
+       {S::Mouse(S::Press, 1, text), S::Mouse(S::Release, 1, text), S::Mouse(S::Press, 0, ListSpot::Empty),
+        S::Mouse(S::Release, 0, ListSpot::Empty), S::Pressed(ListKey::Space)},
+       {true, false}, -1},
   };
   return cases;
 }

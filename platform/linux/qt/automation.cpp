@@ -152,24 +152,33 @@ bool PressListKey(HWND list, ListKey key) {
     int last = static_cast<int>(control.rows.size()) - 1;
     int page = RowsPerPageLocked(control);
     int firstShown = control.topRow, lastShown = std::min(last, control.topRow + page - 1);
+    int target = -1;
     switch (key) {
-      case ListKey::PageDown:
-        return FocusRowLocked(control, focused >= lastShown ? std::min(last, focused + page - 1) : lastShown, notifications);
-      case ListKey::PageUp:
-        return FocusRowLocked(control, focused >= 0 && focused <= firstShown ? std::max(0, focused - page + 1) : firstShown,
-                              notifications);
       case ListKey::Space:
         return focused >= 0 && ToggleRowLocked(control, focused, notifications);
-      case ListKey::Up:
-        return FocusRowLocked(control, std::max(focused - 1, 0), notifications);
+      case ListKey::PageDown:
+        target = focused >= lastShown ? std::min(last, focused + page - 1) : lastShown;
+        break;
+      case ListKey::PageUp:
+        target = focused >= 0 && focused <= firstShown ? std::max(0, focused - page + 1) : firstShown;
+        break;
+      case ListKey::Up:  // nothing while no row has the focus
+        target = focused < 0 ? -1 : std::max(focused - 1, 0);
+        break;
       case ListKey::Down:
-        return FocusRowLocked(control, focused < 0 ? 0 : std::min(focused + 1, last), notifications);
+        target = focused < 0 ? 0 : std::min(focused + 1, last);
+        break;
       case ListKey::Home:
-        return FocusRowLocked(control, 0, notifications);
+        target = 0;
+        break;
       case ListKey::End:
-        return FocusRowLocked(control, last, notifications);
+        target = last;
+        break;
     }
-    return false;
+    // A key that leaves the focus on its row changes nothing, the selection included, but scrolls the row into view.
+    if (target < 0 || target != focused) return FocusRowLocked(control, target, notifications);
+    EnsureRowVisibleLocked(control, target);
+    return true;
   });
 }
 

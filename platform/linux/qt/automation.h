@@ -28,9 +28,10 @@ bool SelectListRow(HWND list, int row);
 // A click on a list's empty part: no row stays selected; the focused row keeps the focus.
 bool ClearListSelection(HWND list);
 // A key pressed in a list view, answered as the Windows list view answers it: Up, Down, Home and End move the
-// selected and focused row (Up and Down to the first row while none has the focus); Page Down moves it to the
+// selected and focused row (Down to the first row while none has the focus, Up nowhere); Page Down moves it to the
 // last row shown whole, or a page on from there when it is that row, and Page Up likewise upwards; the list
-// scrolls to show it. Space swaps the focused row's tick, and does nothing while no row has the focus.
+// scrolls to show it; a key that would leave the focus on its row only scrolls it into view (the selection stays). Space
+// swaps the focused row's tick, and does nothing while no row has the focus.
 enum class ListKey { Space, Up, Down, Home, End, PageUp, PageDown };
 bool PressListKey(HWND list, ListKey key);
 // A character typed in a list view: the characters typed within a second of each other are searched for at the
