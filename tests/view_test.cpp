@@ -377,10 +377,10 @@ TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
   auto key = [&box](EditKey which) {
     static const QKeyCombination keys[] = {Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_Backspace,
                                            Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_U, Qt::SHIFT | Qt::Key_Delete,
-                                           QKeyCombination(Qt::Key_Return)};
+                                           QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Backspace)};
     QKeyCombination combination = keys[static_cast<int>(which)];
     QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(),
-                    which == EditKey::Return ? QString("\r") : QString());
+                    which == EditKey::Return ? QString("\r") : which == EditKey::Backspace ? QString("\b") : QString());
     QApplication::sendEvent(box, &press);
   };
   auto middleClick = [&box] {

@@ -203,13 +203,8 @@ void CarryFrom(const std::vector<Step>& steps, size_t first) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  FILE* in = argc == 2 ? fopen(argv[1], "r") : nullptr;
   std::vector<Sequence> sequences;
-  if (!in || !ReadSequences(in, &sequences)) {
-    fprintf(stderr, "usage: interaction_run SEQUENCES-FILE\n");
-    return 2;
-  }
-  fclose(in);
+  if (!ReadSequencesOfCommandLine(argc, argv, &sequences)) return 2;
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   int qtArgc = 1;
   QApplication application(qtArgc, argv);

@@ -101,3 +101,11 @@ bool ReadSequences(FILE* in, std::vector<Sequence>* sequences) {
   }
   return true;
 }
+
+bool ReadSequencesOfCommandLine(int argc, char** argv, std::vector<Sequence>* sequences) {
+  FILE* in = argc == 2 ? fopen(argv[1], "r") : nullptr;
+  bool read = in && ReadSequences(in, sequences);
+  if (in) fclose(in);
+  if (!read) fprintf(stderr, "usage: interaction_run SEQUENCES-FILE\n");
+  return read;
+}

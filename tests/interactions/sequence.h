@@ -29,3 +29,6 @@ struct Sequence {
 
 // Reads every sequence of the file; false, with the line on standard error, at the first line it cannot read.
 bool ReadSequences(FILE* in, std::vector<Sequence>* sequences);
+// The sequences of the file the runner's one argument names; false, with the usage on standard error, when there
+// is no such file or it cannot be read.
+bool ReadSequencesOfCommandLine(int argc, char** argv, std::vector<Sequence>* sequences);

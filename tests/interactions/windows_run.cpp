@@ -289,13 +289,8 @@ DWORD WINAPI AnswerBox(LPVOID parameter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  FILE* in = argc == 2 ? fopen(argv[1], "r") : nullptr;
   std::vector<Sequence> sequences;
-  if (!in || !ReadSequences(in, &sequences)) {
-    fprintf(stderr, "usage: interaction_run SEQUENCES-FILE\n");
-    return 2;
-  }
-  fclose(in);
+  if (!ReadSequencesOfCommandLine(argc, argv, &sequences)) return 2;
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&controls);
   MarkerTaken = CreateEventA(nullptr, TRUE, FALSE, nullptr);

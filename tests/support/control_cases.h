@@ -110,10 +110,14 @@ inline const std::vector<ListCase>& ListCases() {
        {true, false}, 1},
       {"a right click on row 1's tick box: selected, the tick kept", {S::Mouse(S::RightClick, 1, tick)}, {true, true},
        1},
-      {"row 1 clicked, then below the rows, then Space: row 1 keeps the focus",
+      {"row 1 clicked, then below the rows: the selection cleared",
+       {S::Mouse(S::Press, 1, text), S::Mouse(S::Release, 1, text), S::Mouse(S::Press, 0, ListSpot::Empty),
+        S::Mouse(S::Release, 0, ListSpot::Empty)},
+       {true, true}, -1},
+      {"row 1 clicked, then below the rows, then Space: row 1 kept the focus and is selected again",
        {S::Mouse(S::Press, 1, text), S::Mouse(S::Release, 1, text), S::Mouse(S::Press, 0, ListSpot::Empty),
         S::Mouse(S::Release, 0, ListSpot::Empty), S::Pressed(ListKey::Space)},
-       {true, false}, -1},
+       {true, false}, 1},
   };
   return cases;
 }
@@ -160,7 +164,7 @@ inline const std::vector<ComboListCase>& ComboListCases() {
 // --- The age boxes (digits only, a limit of two characters), each case from its starting text with the box
 // focused.
 
-enum class EditKey { CtrlV, CtrlA, CtrlBackspace, CtrlK, CtrlU, ShiftDelete, Return };
+enum class EditKey { CtrlV, CtrlA, CtrlBackspace, CtrlK, CtrlU, ShiftDelete, Return, Backspace };
 
 struct EditStep {
   enum Kind {
@@ -190,7 +194,7 @@ struct EditCase {
 };
 
 // As the Windows edit control answers: a paste taken whole and cut to the limit whatever ES_NUMBER says, as
-// documented; Shift+Del cuts the selection, if any (WM_CUT); Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U do nothing.
+// documented, and what it brought deleted as any character is; Shift+Del cuts the selection, if any (WM_CUT); Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U do nothing.
 // Where Wine and the documentation differ: the edit control has no action for the middle button, where Wine pastes
 // the clipboard at the caret; the days box is ES_MULTILINE without ES_WANTRETURN or ES_AUTOVSCROLL, and the program
 // has no dialog keyboard handling, so Return reaches the box, which shows one line: the documentation has it beep
@@ -216,6 +220,14 @@ inline const std::vector<EditCase>& EditCases() {
        false, "1", {S::Do(S::CaretEnd), S::Do(S::Clipboard, "5"), S::Do(S::MiddleClick), S::Do(S::Type, "7")}, "17",
        "15"},
       {"Return in the days box", true, "1", {S::Do(S::CaretEnd), S::Pressed(EditKey::Return)}, "1", "1\r"},
+      {"\" 5\" pasted, Backspace at the end, then \"3\" typed: the pasted 5 deleted", false, "1",
+       {S::Do(S::SelectAll), S::Do(S::Clipboard, " 5"), S::Pressed(EditKey::CtrlV), S::Do(S::CaretEnd),
+        S::Pressed(EditKey::Backspace), S::Do(S::Type, "3")},
+       " 3"},
+      {"\"ab\" pasted, then Backspace twice: deleted", false, "1",
+       {S::Do(S::SelectAll), S::Do(S::Clipboard, "ab"), S::Pressed(EditKey::CtrlV), S::Do(S::CaretEnd),
+        S::Pressed(EditKey::Backspace), S::Pressed(EditKey::Backspace)},
+       ""},
   };
   return cases;
 }

@@ -243,7 +243,8 @@ TEST_F(InteractionTest, EditKeysAndClicksAsTheLinuxViewExpects) {
     POINT first = OnScreen(box, POINT{3, 6});
     act([&] {
       static const WORD keys[][2] = {{'V', VK_CONTROL}, {'A', VK_CONTROL}, {VK_BACK, VK_CONTROL}, {'K', VK_CONTROL},
-                                     {'U', VK_CONTROL}, {VK_DELETE, VK_SHIFT}, {VK_RETURN, 0}};
+                                     {'U', VK_CONTROL}, {VK_DELETE, VK_SHIFT}, {VK_RETURN, 0},
+                                     {VK_BACK, 0}};
       for (const EditStep& step : c.steps) switch (step.kind) {
           case EditStep::SelectAll: SendMessageA(box, EM_SETSEL, 0, -1); break;
           case EditStep::CaretHome: SendMessageA(box, EM_SETSEL, 0, 0); break;

@@ -154,8 +154,10 @@ bool PressListKey(HWND list, ListKey key) {
     int firstShown = control.topRow, lastShown = std::min(last, control.topRow + page - 1);
     int target = -1;
     switch (key) {
-      case ListKey::Space:
-        return focused >= 0 && ToggleRowLocked(control, focused, notifications);
+      case ListKey::Space:  // the focused row's tick swapped, and the row selected
+        if (focused < 0 || !ToggleRowLocked(control, focused, notifications)) return false;
+        ChangeRowStateLocked(control, focused, LVIS_SELECTED, LVIS_SELECTED, notifications);
+        return true;
       case ListKey::PageDown:
         target = focused >= lastShown ? std::min(last, focused + page - 1) : lastShown;
         break;
@@ -271,9 +273,18 @@ bool CloseComboList(HWND combo) {
 bool EditText(HWND edit, const std::string& text) {
   return Act(edit, Kind::Edit, [&text](Window& control, Notifications& notifications) {
     if (control.style & ES_READONLY) return false;
+    // ES_NUMBER checks the characters typed, not those already in the box (a paste may have brought others): what
+    // the edit puts between the text it keeps at either end must be digits.
+    const std::string& old = control.text;
+    size_t kept = 0;
+    while (kept < old.size() && kept < text.size() && old[kept] == text[kept]) kept++;
+    size_t keptAtEnd = 0;
+    while (keptAtEnd < old.size() - kept && keptAtEnd < text.size() - kept &&
+           old[old.size() - 1 - keptAtEnd] == text[text.size() - 1 - keptAtEnd])
+      keptAtEnd++;
     if (control.style & ES_NUMBER)
-      for (char c : text)
-        if (c < '0' || c > '9') return false;
+      for (size_t i = kept; i < text.size() - keptAtEnd; i++)
+        if (text[i] < '0' || text[i] > '9') return false;
     // A box may hold more than its limit (set from outside); an edit may shorten it but not lengthen it.
     if (static_cast<long>(text.size()) > control.limit && text.size() >= control.text.size()) return false;
     if (text == control.text) return true;

@@ -31,7 +31,7 @@ bool ClearListSelection(HWND list);
 // selected and focused row (Down to the first row while none has the focus, Up nowhere); Page Down moves it to the
 // last row shown whole, or a page on from there when it is that row, and Page Up likewise upwards; the list
 // scrolls to show it; a key that would leave the focus on its row only scrolls it into view (the selection stays). Space
-// swaps the focused row's tick, and does nothing while no row has the focus.
+// swaps the focused row's tick and selects the row, and does nothing while no row has the focus.
 enum class ListKey { Space, Up, Down, Home, End, PageUp, PageDown };
 bool PressListKey(HWND list, ListKey key);
 // A character typed in a list view: the characters typed within a second of each other are searched for at the
@@ -59,9 +59,9 @@ bool DropComboList(HWND combo);
 bool TypeComboCharacter(HWND combo, char character);
 bool PressComboKey(HWND combo, ComboKey key);
 bool CloseComboList(HWND combo);
-// A person's edit that would leave this text in an edit box: refused when it breaks ES_NUMBER (digits only)
-// or makes the text longer than the box's limit (EM_LIMITTEXT); otherwise the text is set and the parent
-// gets EN_CHANGE.
+// A person's edit that would leave this text in an edit box: refused when it puts a character other than a digit in
+// an ES_NUMBER box (deleting one is always taken) or makes the text longer than the box's limit (EM_LIMITTEXT);
+// otherwise the text is set and the parent gets EN_CHANGE.
 bool EditText(HWND edit, const std::string& text);
 // A paste replacing the characters from start to end (the selection): taken whatever it holds, ES_NUMBER
 // checking typed keys only, and cut to what the box's limit leaves room for, as Windows documents; EN_CHANGE
