@@ -103,7 +103,7 @@ void PrintPanelState(FILE* out) {
     if ((state & LVIS_SELECTED) && selected < 0) selected = row;
     if ((state & LVIS_FOCUSED) && focused < 0) focused = row;
   }
-  fprintf(out, "\nselected %d focused %d\n", selected, focused);
+  fprintf(out, "\nselected %d focused %d top %d\n", selected, focused, (int)SendMessageA(list, LVM_GETTOPINDEX, 0, 0));
   fprintf(out, "radios");
   for (int id : {IDC_ALLFILES, IDC_PREVIOUS, IDC_PURGEALL, IDC_FORLAST_MONTHS, IDC_FORLAST_DAYS})
     fprintf(out, " %d", IsDlgButtonChecked(PanelWindow, id) == BST_CHECKED ? 1 : 0);

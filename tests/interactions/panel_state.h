@@ -11,7 +11,7 @@
 bool OpenProgramOn(const std::vector<std::string>& folders);
 // Whether the program has ended itself (its configuration released by Close, say).
 bool ProgramClosed();
-// The state that decides a purge: each row's tick, the selected and focused row, the rule's radio buttons and the
+// The state that decides a purge: each row's tick, the selected and focused row (and the first row shown), the rule's radio buttons and the
 // combo box, the unit, both boxes' texts, the control with the focus.
 void PrintPanelState(FILE* out);
 // Presses Purge as the button's click does. The first message box it shows is answered by the build's runner,

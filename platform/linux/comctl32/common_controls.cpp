@@ -100,6 +100,8 @@ LRESULT ListMessage(Window& list, UINT message, WPARAM wParam, LPARAM lParam, No
       list.topRow = 0;
       TouchLocked(list);
       return TRUE;
+    case LVM_GETTOPINDEX:
+      return list.topRow;
     case LVM_GETITEMCOUNT:
       return count;
     case LVM_INSERTITEMA: {

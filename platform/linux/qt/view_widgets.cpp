@@ -374,6 +374,14 @@ QWidget* MakeCombo(const Window& window, QWidget* parent) {
   return combo;
 }
 
+// The character a key sends a list view: a typed one, or Ctrl with a letter's control character, which the Windows
+// list view takes into its type-ahead search too (and then finds no row); 0 for none.
+char ListCharacter(const QKeyEvent* press) {
+  if (press->modifiers() == Qt::ControlModifier && press->key() >= Qt::Key_A && press->key() <= Qt::Key_Z)
+    return static_cast<char>(press->key() - Qt::Key_A + 1);
+  return TypedCharacter(press);
+}
+
 // The list view's keys, presses and wheel go to the window model, which answers them as the Windows list view
 // does: no row has the focus until a key or a click on the row gives it one, a tick box swaps on the left
 // button's press, once for a double-click, without moving the focus (the row's or the keyboard's), the right
@@ -394,16 +402,15 @@ class ListInput : public QObject {
             {Qt::Key_PageDown, ListKey::PageDown}};
         auto* press = static_cast<QKeyEvent*>(event);
         const ListKey* key = PlainKey(press, keys);
-        // Ctrl and Shift change nothing of a page key in a list of single selection; Ctrl+Space swaps the tick as
-        // Space does, Space with Shift does nothing.
+        // Ctrl and Shift change nothing of a page key or Space in a list of single selection.
         Qt::KeyboardModifiers held = press->modifiers() & ~Qt::KeypadModifier;
         bool paging = (press->key() == Qt::Key_PageUp || press->key() == Qt::Key_PageDown) &&
                       !(held & ~(Qt::ControlModifier | Qt::ShiftModifier));
         if (paging) PressListKey(handle_, press->key() == Qt::Key_PageUp ? ListKey::PageUp : ListKey::PageDown);
         else if (press->key() == Qt::Key_Space) {
-          if (!(held & ~Qt::ControlModifier)) PressListKey(handle_, ListKey::Space);
+          if (!(held & ~(Qt::ControlModifier | Qt::ShiftModifier))) PressListKey(handle_, ListKey::Space);
         } else if (key) PressListKey(handle_, *key);
-        else if (char typed = TypedCharacter(press)) TypeListCharacter(handle_, typed, static_cast<unsigned long>(press->timestamp()));
+        else if (char typed = ListCharacter(press)) TypeListCharacter(handle_, typed, static_cast<unsigned long>(press->timestamp()));
         else if (!(press->modifiers() & Qt::AltModifier)) return false;
         AfterInput();
         return true;
