@@ -374,14 +374,6 @@ QWidget* MakeCombo(const Window& window, QWidget* parent) {
   return combo;
 }
 
-// The character a key sends a list view: a typed one, or Ctrl with a letter's control character, which the Windows
-// list view takes into its type-ahead search too (and then finds no row); 0 for none.
-char ListCharacter(const QKeyEvent* press) {
-  if (press->modifiers() == Qt::ControlModifier && press->key() >= Qt::Key_A && press->key() <= Qt::Key_Z)
-    return static_cast<char>(press->key() - Qt::Key_A + 1);
-  return TypedCharacter(press);
-}
-
 // The list view's keys, presses and wheel go to the window model, which answers them as the Windows list view
 // does: no row has the focus until a key or a click on the row gives it one, a tick box swaps on the left
 // button's press, once for a double-click, without moving the focus (the row's or the keyboard's), the right
@@ -410,7 +402,7 @@ class ListInput : public QObject {
         else if (press->key() == Qt::Key_Space) {
           if (!(held & ~(Qt::ControlModifier | Qt::ShiftModifier))) PressListKey(handle_, ListKey::Space);
         } else if (key) PressListKey(handle_, *key);
-        else if (char typed = ListCharacter(press)) TypeListCharacter(handle_, typed, static_cast<unsigned long>(press->timestamp()));
+        else if (char typed = TypedCharacter(press)) TypeListCharacter(handle_, typed, static_cast<unsigned long>(press->timestamp()));
         else if (!(press->modifiers() & Qt::AltModifier)) return false;
         AfterInput();
         return true;
@@ -423,11 +415,11 @@ class ListInput : public QObject {
         QTreeWidgetItem* item = list_->itemAt(at);
         int row = item ? list_->indexOfTopLevelItem(item) : -1;
         bool onTick = item && TickBoxOf(list_, item).contains(at);
-        // A press on a tick box swaps it; the second press of a double-click there does nothing.
-        if (mouse->button() == Qt::LeftButton && onTick) {
-          if (event->type() == QEvent::MouseButtonPress) ToggleListCheck(handle_, row);
-        } else {
-          if (row >= 0) SelectListRow(handle_, row);
+        // A press on a tick box swaps it; the second press of a double-click does nothing more, there or on a row
+        // (which its first press chose, though the list may have scrolled since).
+        if (event->type() == QEvent::MouseButtonPress) {
+          if (mouse->button() == Qt::LeftButton && onTick) ToggleListCheck(handle_, row);
+          else if (row >= 0) SelectListRow(handle_, row);
           else ClearListSelection(handle_);
         }
         AfterInput();
