@@ -72,6 +72,13 @@ def typed(sequence, text):
     return any(line == "type " + text for line in steps_of(sequence))
 
 
+def types_in_the_list_between_other_steps(sequence):
+    """Whether characters are typed with other steps between them (a search the timeout may or may not end)."""
+    typing = [i for i, line in enumerate(steps_of(sequence))
+              if line.startswith("type ") or (line.startswith("key ") and len(line.split()[1]) == 1)]
+    return any(b - a > 1 for a, b in zip(typing, typing[1:]))
+
+
 def differs_only_in(lin, win, names):
     """Whether the two blocks differ, and only in lines starting with the given field names."""
     strip = lambda lines: [line for line in lines if line.split(" ", 1)[0] not in names]
@@ -91,6 +98,13 @@ KNOWN_DIFFERENCES = [
      "ES_AUTOVSCROLL and no room for another line beeps and inserts nothing; the Linux build follows the "
      "documentation, so a digit typed after Return is taken and the days read differ",
      lambda seq, lin, win: last_clicked_edit(seq, "Return") and differs_only_in(lin, win, ("months", "purge"))),
+    ("the type-ahead time between the runners' steps",
+     "not a difference of the builds: characters typed into the list more than a second apart start a new search, "
+     "and each step of the Windows runner waits until the program has handled it (up to 400 ms where a control's own "
+     "loop, a drag or a menu, takes the input), where the Linux runner's steps take a few milliseconds; characters "
+     "typed with other steps between them may therefore fall within one search on one build and in two on the other",
+     lambda seq, lin, win: types_in_the_list_between_other_steps(seq) and
+     differs_only_in(lin, win, ("ticks", "selected", "purge"))),
     ("a longer type-ahead search in the list",
      "Wine's list view moves to the next row starting with the first character typed, but the characters typed "
      "after it within the timeout move nothing, though a row starts with them all (\"D:\\D\" leaves D:\\archive "

@@ -394,14 +394,13 @@ class ListInput : public QObject {
             {Qt::Key_PageDown, ListKey::PageDown}};
         auto* press = static_cast<QKeyEvent*>(event);
         const ListKey* key = PlainKey(press, keys);
-        // Ctrl and Shift change nothing of a page key or Space in a list of single selection.
+        // Ctrl and Shift change nothing of the list's keys in a list of single selection.
         Qt::KeyboardModifiers held = press->modifiers() & ~Qt::KeypadModifier;
-        bool paging = (press->key() == Qt::Key_PageUp || press->key() == Qt::Key_PageDown) &&
-                      !(held & ~(Qt::ControlModifier | Qt::ShiftModifier));
-        if (paging) PressListKey(handle_, press->key() == Qt::Key_PageUp ? ListKey::PageUp : ListKey::PageDown);
-        else if (press->key() == Qt::Key_Space) {
-          if (!(held & ~(Qt::ControlModifier | Qt::ShiftModifier))) PressListKey(handle_, ListKey::Space);
-        } else if (key) PressListKey(handle_, *key);
+        if (!key && !(held & ~(Qt::ControlModifier | Qt::ShiftModifier))) {
+          QKeyEvent plain(QEvent::KeyPress, press->key(), Qt::NoModifier);
+          key = PlainKey(&plain, keys);
+        }
+        if (key) PressListKey(handle_, *key);
         else if (char typed = TypedCharacter(press)) TypeListCharacter(handle_, typed, static_cast<unsigned long>(press->timestamp()));
         else if (!(press->modifiers() & Qt::AltModifier)) return false;
         AfterInput();
