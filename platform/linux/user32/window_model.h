@@ -76,7 +76,7 @@ struct Window {
   std::vector<ListColumn> columns;
   std::vector<ListRow> rows;
   int topRow = 0;              // list view: the first row shown
-  std::string searchText;      // list view, combo box: the characters typed for the type-ahead search
+  std::string searchText;      // list view: the characters typed for its type-ahead search
   unsigned long searchTime = 0;  // when the last of them was typed, in milliseconds
 };
 
