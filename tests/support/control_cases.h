@@ -194,7 +194,8 @@ struct EditCase {
 };
 
 // As the Windows edit control answers: a paste taken whole and cut to the limit whatever ES_NUMBER says, as
-// documented, and what it brought deleted as any character is; Shift+Del cuts the selection, if any (WM_CUT); Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U do nothing.
+// documented, and what it brought deleted as any character is; Shift+Del cuts the selection, if any (WM_CUT), and
+// without one deletes the character before the caret; Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U do nothing.
 // Where Wine and the documentation differ: the edit control has no action for the middle button, where Wine pastes
 // the clipboard at the caret; the days box is ES_MULTILINE without ES_WANTRETURN or ES_AUTOVSCROLL, and the program
 // has no dialog keyboard handling, so Return reaches the box, which shows one line: the documentation has it beep
@@ -214,6 +215,8 @@ inline const std::vector<EditCase>& EditCases() {
        "12"},
       {"Shift+Del at the start, nothing selected: nothing", false, "12",
        {S::Do(S::CaretHome), S::Pressed(EditKey::ShiftDelete)}, "12"},
+      {"Shift+Del at the end, nothing selected: the character before the caret deleted", false, "12",
+       {S::Do(S::CaretEnd), S::Pressed(EditKey::ShiftDelete)}, "1"},
       {"Shift+Del with \"12\" selected: cut to the clipboard", false, "12",
        {S::Do(S::Clipboard, "5"), S::Do(S::SelectAll), S::Pressed(EditKey::ShiftDelete)}, "", nullptr, "12"},
       {"a middle click before \"1\" with \"5\" on the clipboard, then \"7\" typed: the caret stays at the end",

@@ -197,7 +197,7 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
 
 // The keys and clicks in which Qt's line edit and the Windows edit control differ, answered as the edit control
 // does: a paste goes to the model whole (cut to the limit, ES_NUMBER or not), Shift+Del cuts the selection (and
-// does nothing without one), Qt's own bindings (Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U) do nothing, and the
+// without one deletes the character before the caret), Qt's own bindings (Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U) do nothing, and the
 // middle button does nothing.
 class EditInput : public QObject {
  public:
@@ -223,11 +223,10 @@ class EditInput : public QObject {
       return true;
     }
     if (press->key() == Qt::Key_Delete && press->modifiers() == Qt::ShiftModifier) {
-      if (edit_->hasSelectedText()) {
-        QGuiApplication::clipboard()->setText(edit_->selectedText());
-        QKeyEvent plain(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QCoreApplication::sendEvent(edit_, &plain);
-      }
+      // The selection cut; without one, the character before the caret deleted.
+      if (edit_->hasSelectedText()) QGuiApplication::clipboard()->setText(edit_->selectedText());
+      QKeyEvent plain(QEvent::KeyPress, edit_->hasSelectedText() ? Qt::Key_Delete : Qt::Key_Backspace, Qt::NoModifier);
+      QCoreApplication::sendEvent(edit_, &plain);
       return true;
     }
     static const QKeySequence qtOnly[] = {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
