@@ -23,7 +23,9 @@
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "automation.h"
 #include "resource_files.h"
@@ -92,12 +94,12 @@ class FrameWidget : public QWidget {
   HWND handle_;
 };
 
-// Two arrow buttons, one above the other.
+// Two arrow buttons, one above the other; greyed while the buddy is disabled, when they take no clicks, though
+// the control still takes the wheel.
 class UpDownWidget : public QWidget {
  public:
   HWND buddy = nullptr;
-  bool ownEnabled = true;  // its own WS_DISABLED; the buddy's state greys it too
-  explicit UpDownWidget(HWND handle, QWidget* parent) : QWidget(parent) {
+  explicit UpDownWidget(HWND handle, QWidget* parent) : QWidget(parent), handle_(handle) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -114,8 +116,19 @@ class UpDownWidget : public QWidget {
         AfterInput();
       });
       layout->addWidget(arrow);
+      arrows.push_back(arrow);
     }
   }
+  std::vector<QToolButton*> arrows;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    TurnUpDownWheel(handle_, event->angleDelta().y() / 120);
+    AfterInput();
+  }
+
+ private:
+  HWND handle_;
 };
 
 QIcon IconOf(HICON handle) {
@@ -184,7 +197,7 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
 
 // The keys and clicks in which Qt's line edit and the Windows edit control differ, answered as the edit control
 // does: a paste goes to the model whole (cut to the limit, ES_NUMBER or not), Shift+Del cuts the selection (and
-// does nothing without one), Qt's own bindings (Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U) do nothing, and the
+// without one deletes the character before the caret), Qt's own bindings (Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U) do nothing, and the
 // middle button does nothing.
 class EditInput : public QObject {
  public:
@@ -210,11 +223,10 @@ class EditInput : public QObject {
       return true;
     }
     if (press->key() == Qt::Key_Delete && press->modifiers() == Qt::ShiftModifier) {
-      if (edit_->hasSelectedText()) {
-        QGuiApplication::clipboard()->setText(edit_->selectedText());
-        QKeyEvent plain(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QCoreApplication::sendEvent(edit_, &plain);
-      }
+      // The selection cut; without one, the character before the caret deleted.
+      if (edit_->hasSelectedText()) QGuiApplication::clipboard()->setText(edit_->selectedText());
+      QKeyEvent plain(QEvent::KeyPress, edit_->hasSelectedText() ? Qt::Key_Delete : Qt::Key_Backspace, Qt::NoModifier);
+      QCoreApplication::sendEvent(edit_, &plain);
       return true;
     }
     static const QKeySequence qtOnly[] = {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
@@ -257,9 +269,19 @@ const Key* PlainKey(const QKeyEvent* press, const std::pair<int, Key> (&keys)[Si
   return nullptr;
 }
 
+// The character a key types, for a key pressed without Ctrl or Alt: 0 for none.
+char TypedCharacter(const QKeyEvent* press) {
+  if (press->modifiers() & (Qt::ControlModifier | Qt::AltModifier) || press->text().size() != 1) return 0;
+  QChar typed = press->text().front();
+  return typed.unicode() > ' ' && typed.unicode() < 127 ? static_cast<char>(typed.unicode()) : 0;
+}
+
 // The open list of a combo box goes to the window model, which answers it as the Windows combo box does: the
 // list's opening and closing (a closing the model did not ask for is a click elsewhere), its arrow keys, Return,
-// Escape and a click on an item. Qt's own handling of them, which moves only a highlight, never runs.
+// Escape, F4 and Alt with an arrow (which close it on the item shown), typed characters and a click on an item.
+// The right and middle buttons leave it open, as the Windows box keeps the mouse while its list is open. The
+// closed box's typed characters go to the model too. Qt's own handling of them, which moves only a highlight or
+// searches otherwise, never runs.
 class ComboInput : public QObject {
  public:
   ComboInput(QComboBox* combo, HWND handle) : QObject(combo), combo_(combo), handle_(handle) {}
@@ -274,16 +296,31 @@ class ComboInput : public QObject {
       case QEvent::Hide:
         if (watched == list->window() && CloseComboList(handle_)) AfterInput();
         break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        if (watched != list->window() || static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) break;
+        return true;
       case QEvent::ShortcutOverride:  // where Qt's list closes itself on Escape: the key is the model's
       case QEvent::KeyPress: {
+        auto* press = static_cast<QKeyEvent*>(event);
+        if (watched == combo_) {  // the closed box: its typed characters
+          char typed = event->type() == QEvent::KeyPress ? TypedCharacter(press) : 0;
+          if (!typed) break;
+          TypeComboCharacter(handle_, typed);
+          AfterInput();
+          return true;
+        }
         static const std::pair<int, ComboKey> keys[] = {{Qt::Key_Up, ComboKey::Up}, {Qt::Key_Down, ComboKey::Down},
                                                         {Qt::Key_Return, ComboKey::Return}, {Qt::Key_Enter, ComboKey::Return},
-                                                        {Qt::Key_Escape, ComboKey::Escape}};
-        const ComboKey* key = PlainKey(static_cast<QKeyEvent*>(event), keys);
-        if (watched != list || !key) break;
+                                                        {Qt::Key_Escape, ComboKey::Escape}, {Qt::Key_F4, ComboKey::Return}};
+        const ComboKey* key = PlainKey(press, keys);
+        bool altArrow = press->modifiers() == Qt::AltModifier && (press->key() == Qt::Key_Up || press->key() == Qt::Key_Down);
+        char typed = TypedCharacter(press);
+        if (watched != list || (!key && !altArrow && !typed)) break;
         event->accept();
         if (event->type() == QEvent::KeyPress) {
-          PressComboKey(handle_, *key);
+          if (typed) TypeComboCharacter(handle_, typed);
+          else PressComboKey(handle_, altArrow ? ComboKey::Return : *key);
           showModel();
         }
         return true;
@@ -327,6 +364,7 @@ QWidget* MakeCombo(const Window& window, QWidget* parent) {
   combo->view()->installEventFilter(input);
   combo->view()->viewport()->installEventFilter(input);
   combo->view()->window()->installEventFilter(input);
+  combo->installEventFilter(input);  // after the list exists: the filter asks for it
   // The closed box's keys and wheel.
   QObject::connect(combo, &QComboBox::activated, [handle](int index) {
     ChooseComboItem(handle, index);
@@ -335,10 +373,12 @@ QWidget* MakeCombo(const Window& window, QWidget* parent) {
   return combo;
 }
 
-// The list view's keys and left-button presses go to the window model, which answers them as the Windows
-// list view does: no row has the focus until a key or a click on the row gives it one, a tick box swaps on the
-// press, once for a double-click, without moving the focus, and dragging moves nothing. Qt's own handling of
-// them never runs; other keys (Tab, letters) reach Qt.
+// The list view's keys, presses and wheel go to the window model, which answers them as the Windows list view
+// does: no row has the focus until a key or a click on the row gives it one, a tick box swaps on the left
+// button's press, once for a double-click, without moving the focus (the row's or the keyboard's), the right
+// button selects the row under it, a press on no row clears the selection, typed characters search the rows,
+// the wheel scrolls three rows a notch, and dragging moves nothing. Qt's own handling of them never runs; the
+// keys the list does not take (Tab) reach Qt.
 class ListInput : public QObject {
  public:
   ListInput(QTreeWidget* list, HWND handle) : QObject(list), list_(list), handle_(handle) {}
@@ -347,29 +387,45 @@ class ListInput : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
       case QEvent::KeyPress: {
-        static const std::pair<int, ListKey> keys[] = {{Qt::Key_Space, ListKey::Space}, {Qt::Key_Up, ListKey::Up},
-                                                       {Qt::Key_Down, ListKey::Down}, {Qt::Key_Home, ListKey::Home},
-                                                       {Qt::Key_End, ListKey::End}};
-        const ListKey* key = PlainKey(static_cast<QKeyEvent*>(event), keys);
-        if (!key) return false;
-        PressListKey(handle_, *key);
+        static const std::pair<int, ListKey> keys[] = {
+            {Qt::Key_Space, ListKey::Space}, {Qt::Key_Up, ListKey::Up},         {Qt::Key_Down, ListKey::Down},
+            {Qt::Key_Home, ListKey::Home},   {Qt::Key_End, ListKey::End},       {Qt::Key_PageUp, ListKey::PageUp},
+            {Qt::Key_PageDown, ListKey::PageDown}};
+        auto* press = static_cast<QKeyEvent*>(event);
+        const ListKey* key = PlainKey(press, keys);
+        // Ctrl and Shift change nothing of the list's keys in a list of single selection.
+        Qt::KeyboardModifiers held = press->modifiers() & ~Qt::KeypadModifier;
+        if (!key && !(held & ~(Qt::ControlModifier | Qt::ShiftModifier))) {
+          QKeyEvent plain(QEvent::KeyPress, press->key(), Qt::NoModifier);
+          key = PlainKey(&plain, keys);
+        }
+        if (key) PressListKey(handle_, *key);
+        else if (char typed = TypedCharacter(press)) TypeListCharacter(handle_, typed, static_cast<unsigned long>(press->timestamp()));
+        else if (!(press->modifiers() & Qt::AltModifier)) return false;
         AfterInput();
         return true;
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) return true;
-        list_->setFocus(Qt::MouseFocusReason);
+        if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return true;
         QPoint at = mouse->position().toPoint();
-        // A press on a tick box swaps it; the second press of a double-click there does nothing.
-        if (QTreeWidgetItem* item = list_->itemAt(at)) {
-          int row = list_->indexOfTopLevelItem(item);
-          if (!TickBoxOf(list_, item).contains(at))
-            SelectListRow(handle_, row);
-          else if (event->type() == QEvent::MouseButtonPress)
-            ToggleListCheck(handle_, row);
+        QTreeWidgetItem* item = list_->itemAt(at);
+        int row = item ? list_->indexOfTopLevelItem(item) : -1;
+        bool onTick = item && TickBoxOf(list_, item).contains(at);
+        // A press on a tick box swaps it; the second press of a double-click does nothing more, there or on a row
+        // (which its first press chose, though the list may have scrolled since).
+        if (event->type() == QEvent::MouseButtonPress) {
+          if (mouse->button() == Qt::LeftButton && onTick) ToggleListCheck(handle_, row);
+          else if (row >= 0) SelectListRow(handle_, row);
+          else ClearListSelection(handle_);
         }
+        AfterInput();
+        return true;
+      }
+      case QEvent::Wheel: {
+        int top = list_->verticalScrollBar()->value();
+        ScrollListTo(handle_, top - WheelScrollLines * static_cast<QWheelEvent*>(event)->angleDelta().y() / 120);
         AfterInput();
         return true;
       }
@@ -394,6 +450,14 @@ QWidget* MakeList(const Window& window, QWidget* parent) {
   list->viewport()->installEventFilter(input);
   list->setRootIsDecorated(false);
   list->setUniformRowHeights(true);
+  // The model scrolls the list; Qt follows it, and tells it where a person drags the scroll bar.
+  list->setAutoScroll(false);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the column fits the list, as under Wine
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, [handle](int top) {
+    ScrollListTo(handle, top);
+    AfterInput();
+  });
   list->setSelectionMode((window.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                          : QAbstractItemView::ExtendedSelection);
   QObject::connect(list, &QTreeWidget::itemChanged, [list, handle](QTreeWidgetItem* item, int column) {
@@ -426,7 +490,11 @@ void ShowList(QTreeWidget* list, const Window& window) {
   if (!headers.isEmpty()) list->setHeaderLabels(headers);
   int rows = static_cast<int>(window.rows.size());
   while (list->topLevelItemCount() > rows) delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
-  while (list->topLevelItemCount() < rows) list->addTopLevelItem(new QTreeWidgetItem());
+  while (list->topLevelItemCount() < rows) {
+    auto* item = new QTreeWidgetItem();
+    item->setSizeHint(0, QSize(0, ListRowHeight));  // the Windows list view's row height
+    list->addTopLevelItem(item);
+  }
   bool boxes = window.listExStyle & LVS_EX_CHECKBOXES;
   for (int i = 0; i < rows; i++) {
     QTreeWidgetItem* item = list->topLevelItem(i);
@@ -439,6 +507,9 @@ void ShowList(QTreeWidget* list, const Window& window) {
     item->setSelected(row.state & LVIS_SELECTED);
     if (row.state & LVIS_FOCUSED) list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
   }
+  QSignalBlocker quietBar(list->verticalScrollBar());
+  if (list->verticalScrollBar()->maximum() < window.topRow) list->doItemsLayout();  // rows added since the last layout
+  list->verticalScrollBar()->setValue(window.topRow);
 }
 
 void ShowFrame(FrameWidget* frame, const Window& window) {
@@ -477,6 +548,17 @@ QString WithoutMnemonics(const QString& text) {
     plain += text[i];
   }
   return plain;
+}
+
+bool TakesFocusOnPress(QWidget* widget, QPoint at, Qt::MouseButton button) {
+  if (button == Qt::LeftButton) {
+    // A press on a list row's tick box swaps the tick and leaves the keyboard focus where it was.
+    auto* list = qobject_cast<QTreeWidget*>(widget);
+    QPoint inView = list ? list->viewport()->mapFrom(list, at) : QPoint();
+    QTreeWidgetItem* item = list ? list->itemAt(inView) : nullptr;
+    return !item || !TickBoxOf(list, item).contains(inView);
+  }
+  return button == Qt::RightButton && (qobject_cast<QTreeWidget*>(widget) || qobject_cast<QLineEdit*>(widget));
 }
 
 QRect TickBoxOf(QTreeWidget* list, QTreeWidgetItem* item) {
@@ -528,7 +610,8 @@ QWidget* MakeWidget(const Window& window, QWidget* parent) {
   }
   widget->setProperty(HandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(window.handle)));
   if (!IsTopLevel(window) && window.kind != Kind::Dialog && window.kind != Kind::Frame) widget->installEventFilter(Reporter());
-  // The program has no dialog keyboard handling, so Tab moves nothing: controls take the focus by click only.
+  // The program has no dialog keyboard handling, so Tab moves nothing: controls take the focus by click only, and
+  // only for the buttons that Windows' controls take it for (TakesFocusOnPress).
   bool focusable = (window.kind == Kind::Button && (window.style & BS_TYPEMASK) != BS_GROUPBOX) ||
                    window.kind == Kind::Edit || window.kind == Kind::ComboBox || window.kind == Kind::ListView;
   if (!IsTopLevel(window)) widget->setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
@@ -602,7 +685,6 @@ void ShowState(QWidget* widget, const Window& window) {
   if (auto* upDown = dynamic_cast<UpDownWidget*>(widget)) {
     upDown->setAccessibleName(text);  // Windows names an up-down control by its own text
     upDown->buddy = window.buddy;
-    upDown->ownEnabled = !(window.style & WS_DISABLED);
   }
   HideKeyboardCues(widget, window.uiState & UISF_HIDEFOCUS, window.uiState & UISF_HIDEACCEL);
   widget->setGeometry(window.rect.left, window.rect.top, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
@@ -614,7 +696,7 @@ void GreyWithBuddy(QWidget* widget) {
   auto* upDown = dynamic_cast<UpDownWidget*>(widget);
   if (!upDown) return;
   QWidget* buddy = WidgetOfWindow(upDown->buddy);
-  upDown->setEnabled(upDown->ownEnabled && (!buddy || buddy->isEnabled()));
+  for (QToolButton* arrow : upDown->arrows) arrow->setEnabled(!buddy || buddy->isEnabled());
 }
 
 }  // namespace vq

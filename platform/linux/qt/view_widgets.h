@@ -32,6 +32,10 @@ void AfterInput();
 void ShowModelFocus();
 // Model text (ANSI bytes) for the screen and back.
 QString ScreenText(const std::string& text);
+// Whether a control takes the keyboard focus for a press of the button at a point of it, as Windows' controls
+// do: the left button (but on a list row's tick box), the right button for a list view and an edit box (its
+// menu), never the middle one.
+bool TakesFocusOnPress(QWidget* widget, QPoint at, Qt::MouseButton button);
 // Where the view's style draws a list row's tick box, in the list's viewport.
 QRect TickBoxOf(QTreeWidget* list, QTreeWidgetItem* item);
 std::string ModelText(const QString& text);
