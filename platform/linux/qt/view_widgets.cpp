@@ -1,5 +1,9 @@
-// The view's widgets: a Qt widget for each window class, showing the model's state and reporting input.
+// The view's widgets: one table of the kinds of window, each with the Qt widget made for it and how that widget shows
+// the model's state; the widgets report a person's input.
 #include "view_widgets.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -156,43 +160,57 @@ Edge EdgeOf(const Window& window) {
   return window.kind == Kind::Edit ? Edge::Sunken : Edge::Flat;
 }
 
-QWidget* MakeButton(const Window& window, QWidget* parent) {
-  HWND handle = window.handle;
-  QAbstractButton* button;
-  switch (window.style & BS_TYPEMASK) {
-    case BS_GROUPBOX: {
-      auto* box = new QGroupBox(parent);
-      box->setAttribute(Qt::WA_TransparentForMouseEvents);  // Windows group boxes let clicks through
-      return box;
-    }
-    case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON: {
-      auto* radio = new QRadioButton(parent);
-      radio->setAutoExclusive(false);  // the model keeps the group's checks
-      // Qt would call a radio button that is not exclusive a check box.
-      SetAccessibleRole(radio, QAccessible::RadioButton);
-      button = radio;
-      break;
-    }
-    case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX:
-    case BS_3STATE:
-    case BS_AUTO3STATE:
-      button = new QCheckBox(parent);
-      SetAccessibleRole(button, QAccessible::CheckBox);
-      break;
-    default:
-      // Not Qt's default button even for BS_DEFPUSHBUTTON: without a dialog manager Enter presses nothing.
-      // The style still draws the default button's dark frame.
-      button = new QPushButton(parent);
-      MarkDefaultButton(button, (window.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-      SetAccessibleRole(button, QAccessible::Button);
-  }
+// A button's clicks go to the model, which checks it as its style asks and notifies the parent.
+QWidget* ReportingClicks(QAbstractButton* button, HWND handle) {
   QObject::connect(button, &QAbstractButton::clicked, [handle] {
     ClickButton(handle);
     AfterInput();
   });
   return button;
+}
+
+QWidget* MakeGroupBox(const Window&, QWidget* parent) {
+  auto* box = new QGroupBox(parent);
+  box->setAttribute(Qt::WA_TransparentForMouseEvents);  // Windows group boxes let clicks through
+  return box;
+}
+
+void ShowGroupBox(QWidget* widget, const Window& window) {
+  static_cast<QGroupBox*>(widget)->setTitle(WithoutMnemonics(ScreenText(window.text)));
+}
+
+QWidget* MakeRadioButton(const Window& window, QWidget* parent) {
+  auto* radio = new QRadioButton(parent);
+  radio->setAutoExclusive(false);  // the model keeps the group's checks
+  // Qt would call a radio button that is not exclusive a check box.
+  SetAccessibleRole(radio, QAccessible::RadioButton);
+  return ReportingClicks(radio, window.handle);
+}
+
+QWidget* MakeCheckBox(const Window& window, QWidget* parent) {
+  auto* box = new QCheckBox(parent);
+  SetAccessibleRole(box, QAccessible::CheckBox);
+  return ReportingClicks(box, window.handle);
+}
+
+// Radio buttons and check boxes.
+void ShowCheckable(QWidget* widget, const Window& window) {
+  auto* button = static_cast<QAbstractButton*>(widget);
+  button->setText(ScreenText(window.text));
+  button->setChecked(window.check == BST_CHECKED);
+}
+
+QWidget* MakePushButton(const Window& window, QWidget* parent) {
+  // Not Qt's default button even for BS_DEFPUSHBUTTON: without a dialog manager Enter presses nothing.
+  // The style still draws the default button's dark frame.
+  auto* button = new QPushButton(parent);
+  MarkDefaultButton(button, (window.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+  SetAccessibleRole(button, QAccessible::Button);
+  return ReportingClicks(button, window.handle);
+}
+
+void ShowPushButton(QWidget* widget, const Window& window) {
+  static_cast<QPushButton*>(widget)->setText(ScreenText(window.text));
 }
 
 // The keys and clicks in which Qt's line edit and the Windows edit control differ, answered as the edit control
@@ -258,6 +276,14 @@ QWidget* MakeEdit(const Window& window, QWidget* parent) {
     AfterInput();
   });
   return edit;
+}
+
+void ShowEdit(QWidget* widget, const Window& window) {
+  auto* edit = static_cast<QLineEdit*>(widget);
+  QString text = ScreenText(window.text);
+  if (edit->text() != text) edit->setText(text);
+  edit->setFrame(EdgeOf(window) != Edge::None);  // the style's frame is the sunken edge
+  edit->setAlignment((window.style & ES_RIGHT) ? Qt::AlignRight : (window.style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
 }
 
 // A control's own key for a key pressed without modifiers, from its table of Qt keys; null for any other.
@@ -373,6 +399,19 @@ QWidget* MakeCombo(const Window& window, QWidget* parent) {
   return combo;
 }
 
+void ShowCombo(QWidget* widget, const Window& window) {
+  auto* combo = static_cast<QComboBox*>(widget);
+  QStringList items;
+  for (const std::string& item : window.items) items << ScreenText(item);
+  QStringList shown;
+  for (int i = 0; i < combo->count(); i++) shown << combo->itemText(i);
+  if (shown != items) {
+    combo->clear();
+    combo->addItems(items);
+  }
+  combo->setCurrentIndex(window.selection);
+}
+
 // The list view's keys, presses and wheel go to the window model, which answers them as the Windows list view
 // does: no row has the focus until a key or a click on the row gives it one, a tick box swaps on the left
 // button's press, once for a double-click, without moving the focus (the row's or the keyboard's), the right
@@ -478,7 +517,8 @@ QWidget* MakeList(const Window& window, QWidget* parent) {
   return list;
 }
 
-void ShowList(QTreeWidget* list, const Window& window) {
+// The list's columns and rows, and the first row shown.
+void ShowRows(QTreeWidget* list, const Window& window) {
   list->setHeaderHidden(window.style & LVS_NOCOLUMNHEADER);
   int columns = std::max(1, static_cast<int>(window.columns.size()));
   list->setColumnCount(columns);
@@ -512,7 +552,32 @@ void ShowList(QTreeWidget* list, const Window& window) {
   list->verticalScrollBar()->setValue(window.topRow);
 }
 
-void ShowFrame(FrameWidget* frame, const Window& window) {
+void ShowList(QWidget* widget, const Window& window) {
+  auto* list = static_cast<QTreeWidget*>(widget);
+  if (window.redraw) ShowRows(list, window);
+  Edge edge = EdgeOf(window);
+  list->setFrameStyle(edge == Edge::Sunken ? QFrame::StyledPanel | QFrame::Sunken
+                      : edge == Edge::Flat ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+  list->setLineWidth(1);
+  // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus. A disabled list view
+  // (during a run) keeps its white background, where Qt would paint a disabled view in the face colour.
+  QPalette palette = QApplication::palette();
+  palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
+  if (!(window.style & LVS_SHOWSELALWAYS)) {
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
+  }
+  list->setPalette(palette);
+}
+
+QWidget* MakeFrame(const Window& window, QWidget*) {
+  auto* frame = new FrameWidget(window.handle);
+  SetAccessibleRole(frame, QAccessible::Window);
+  return frame;
+}
+
+void ShowFrame(QWidget* widget, const Window& window) {
+  auto* frame = static_cast<FrameWidget*>(widget);
   frame->setWindowTitle(ScreenText(window.text));
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
   if ((window.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
@@ -537,6 +602,118 @@ void ShowFrame(FrameWidget* frame, const Window& window) {
   if (visible && window.minimized && !frame->isMinimized()) frame->showMinimized();
   else if (visible && !window.minimized && (frame->isMinimized() || !frame->isVisible())) frame->showNormal();
   else if (!visible && frame->isVisible()) frame->hide();
+  frame->setEnabled(!(window.style & WS_DISABLED));
+}
+
+QWidget* MakeLabel(const Window&, QWidget* parent) { return new QLabel(parent); }
+
+void ShowStatic(QWidget* widget, const Window& window) {
+  auto* label = static_cast<QLabel*>(widget);
+  QString text = ScreenText(window.text);
+  label->setText((window.style & SS_NOPREFIX) ? text : WithoutMnemonics(text));
+  DWORD align = window.style & 0x3;
+  label->setAlignment((align == SS_RIGHT ? Qt::AlignRight : align == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+}
+
+QWidget* MakeProgress(const Window&, QWidget* parent) { return new QProgressBar(parent); }
+
+void ShowProgress(QWidget* widget, const Window& window) {
+  auto* bar = static_cast<QProgressBar*>(widget);
+  bar->setTextVisible(false);
+  // An empty range would make Qt's bar a busy indicator; Windows shows an empty bar.
+  if (window.high > window.low) bar->setRange(window.low, window.high);
+  else bar->setRange(0, 1);
+  bar->setValue(window.high > window.low ? window.position : 0);
+}
+
+QWidget* MakeStatusBar(const Window&, QWidget* parent) {
+  auto* bar = new QLabel(parent);
+  bar->setBackgroundRole(QPalette::Window);  // the face colour, over the main window's white
+  bar->setAutoFillBackground(true);
+  bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  bar->setLineWidth(1);
+  bar->setIndent(3);
+  SetAccessibleRole(bar, QAccessible::StatusBar);
+  return bar;
+}
+
+void ShowStatusBar(QWidget* widget, const Window& window) {
+  auto* bar = static_cast<QLabel*>(widget);
+  bar->setText(ScreenText(window.text));
+  bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QWidget* MakeUpDown(const Window& window, QWidget* parent) { return new UpDownWidget(window.handle, parent); }
+
+void ShowUpDown(QWidget* widget, const Window& window) {
+  auto* upDown = static_cast<UpDownWidget*>(widget);
+  upDown->setAccessibleName(ScreenText(window.text));  // Windows names an up-down control by its own text
+  upDown->buddy = window.buddy;
+}
+
+// A window with a procedure inside another window: a dialog, or a window of a registered class.
+QWidget* MakePanel(const Window&, QWidget* parent) { return new QWidget(parent); }
+
+void ShowDialog(QWidget* widget, const Window&) {  // the face colour, whatever its parent's background
+  widget->setBackgroundRole(QPalette::Window);
+  widget->setAutoFillBackground(true);
+}
+
+void ShowNothing(QWidget*, const Window&) {}
+
+template <Kind Class>
+bool Is(const Window& window) {
+  return window.kind == Class;
+}
+
+template <DWORD... Types>
+bool IsButton(const Window& window) {
+  return window.kind == Kind::Button && (((window.style & BS_TYPEMASK) == Types) || ...);
+}
+
+// The kinds of window the view shows: which windows are of the kind, the widget made for one, how that widget
+// shows the window's state, and whether a click gives it the keyboard focus. The program has no dialog keyboard
+// handling, so Tab moves nothing: controls take the focus by click only, and only for the buttons that Windows'
+// controls take it for (TakesFocusOnPress).
+struct WidgetKind {
+  bool (*is)(const Window& window);
+  QWidget* (*make)(const Window& window, QWidget* parent);
+  void (*show)(QWidget* widget, const Window& window);
+  Qt::FocusPolicy focus;
+};
+
+// A window is of the first kind it is; the last row takes every window no row before it took. What decides it
+// (the class, the button type, WS_CHILD) is fixed when the window is made, so each row's show function is only
+// given the widget its make function made.
+const WidgetKind Kinds[] = {
+    {IsTopLevel, MakeFrame, ShowFrame, Qt::NoFocus},
+    {IsButton<BS_GROUPBOX>, MakeGroupBox, ShowGroupBox, Qt::NoFocus},
+    {IsButton<BS_RADIOBUTTON, BS_AUTORADIOBUTTON>, MakeRadioButton, ShowCheckable, Qt::ClickFocus},
+    {IsButton<BS_CHECKBOX, BS_AUTOCHECKBOX, BS_3STATE, BS_AUTO3STATE>, MakeCheckBox, ShowCheckable, Qt::ClickFocus},
+    {Is<Kind::Button>, MakePushButton, ShowPushButton, Qt::ClickFocus},
+    {Is<Kind::Edit>, MakeEdit, ShowEdit, Qt::ClickFocus},
+    {Is<Kind::Static>, MakeLabel, ShowStatic, Qt::NoFocus},
+    {Is<Kind::ComboBox>, MakeCombo, ShowCombo, Qt::ClickFocus},
+    {Is<Kind::ListView>, MakeList, ShowList, Qt::ClickFocus},
+    {Is<Kind::Progress>, MakeProgress, ShowProgress, Qt::NoFocus},
+    {Is<Kind::StatusBar>, MakeStatusBar, ShowStatusBar, Qt::NoFocus},
+    {Is<Kind::UpDown>, MakeUpDown, ShowUpDown, Qt::NoFocus},
+    {Is<Kind::Dialog>, MakePanel, ShowDialog, Qt::NoFocus},
+    {nullptr, MakePanel, ShowNothing, Qt::NoFocus},
+};
+
+const WidgetKind& KindOf(const Window& window) {
+  const WidgetKind* last = std::end(Kinds) - 1;
+  return *std::find_if(std::begin(Kinds), last, [&window](const WidgetKind& kind) { return kind.is(window); });
+}
+
+// What a child window shows whatever its kind: its keyboard cues, where it is in its parent, and its enable
+// state and visibility.
+void ShowPlace(QWidget* widget, const Window& window) {
+  HideKeyboardCues(widget, window.uiState & UISF_HIDEFOCUS, window.uiState & UISF_HIDEACCEL);
+  widget->setGeometry(window.rect.left, window.rect.top, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
+  widget->setEnabled(!(window.style & WS_DISABLED));
+  widget->setVisible(window.style & WS_VISIBLE);
 }
 
 }  // namespace
@@ -581,115 +758,18 @@ QString ScreenText(const std::string& text) {
 std::string ModelText(const QString& text) { return text.toUtf8().toStdString(); }
 
 QWidget* MakeWidget(const Window& window, QWidget* parent) {
-  QWidget* widget;
-  if (IsTopLevel(window)) {
-    widget = new FrameWidget(window.handle);
-    SetAccessibleRole(widget, QAccessible::Window);
-  } else {
-    switch (window.kind) {
-      case Kind::Button: widget = MakeButton(window, parent); break;
-      case Kind::Edit: widget = MakeEdit(window, parent); break;
-      case Kind::Static: widget = new QLabel(parent); break;
-      case Kind::ComboBox: widget = MakeCombo(window, parent); break;
-      case Kind::ListView: widget = MakeList(window, parent); break;
-      case Kind::Progress: widget = new QProgressBar(parent); break;
-      case Kind::UpDown: widget = new UpDownWidget(window.handle, parent); break;
-      case Kind::StatusBar: {
-        auto* bar = new QLabel(parent);
-        bar->setBackgroundRole(QPalette::Window);  // the face colour, over the main window's white
-        bar->setAutoFillBackground(true);
-        bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        bar->setLineWidth(1);
-        bar->setIndent(3);
-        SetAccessibleRole(bar, QAccessible::StatusBar);
-        widget = bar;
-        break;
-      }
-      default: widget = new QWidget(parent); break;
-    }
-  }
+  const WidgetKind& kind = KindOf(window);
+  QWidget* widget = kind.make(window, parent);
   widget->setProperty(HandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(window.handle)));
-  if (!IsTopLevel(window) && window.kind != Kind::Dialog && window.kind != Kind::Frame) widget->installEventFilter(Reporter());
-  // The program has no dialog keyboard handling, so Tab moves nothing: controls take the focus by click only, and
-  // only for the buttons that Windows' controls take it for (TakesFocusOnPress).
-  bool focusable = (window.kind == Kind::Button && (window.style & BS_TYPEMASK) != BS_GROUPBOX) ||
-                   window.kind == Kind::Edit || window.kind == Kind::ComboBox || window.kind == Kind::ListView;
-  if (!IsTopLevel(window)) widget->setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
+  if (!HasProcedure(window)) widget->installEventFilter(Reporter());  // a control: its focus moves go to the model
+  widget->setFocusPolicy(kind.focus);
   return widget;
 }
 
 void ShowState(QWidget* widget, const Window& window) {
   QSignalBlocker quiet(widget);
-  if (auto* frame = dynamic_cast<FrameWidget*>(widget)) {
-    ShowFrame(frame, window);
-    widget->setEnabled(!(window.style & WS_DISABLED));
-    return;
-  }
-  if (window.kind == Kind::Dialog) {  // the face colour, whatever its parent's background
-    widget->setBackgroundRole(QPalette::Window);
-    widget->setAutoFillBackground(true);
-  }
-  QString text = ScreenText(window.text);
-  if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-    group->setTitle(WithoutMnemonics(text));
-  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(text);
-    button->setCheckable(qobject_cast<QPushButton*>(widget) == nullptr);
-    if (button->isCheckable()) button->setChecked(window.check == BST_CHECKED);
-  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    if (edit->text() != text) edit->setText(text);
-    edit->setFrame(EdgeOf(window) != Edge::None);  // the style's frame is the sunken edge
-    edit->setAlignment((window.style & ES_RIGHT) ? Qt::AlignRight : (window.style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
-  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-    QStringList items;
-    for (const std::string& item : window.items) items << ScreenText(item);
-    QStringList shown;
-    for (int i = 0; i < combo->count(); i++) shown << combo->itemText(i);
-    if (shown != items) {
-      combo->clear();
-      combo->addItems(items);
-    }
-    combo->setCurrentIndex(window.selection);
-  } else if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
-    QSignalBlocker quietList(list);
-    if (window.redraw) ShowList(list, window);
-    Edge edge = EdgeOf(window);
-    list->setFrameStyle(edge == Edge::Sunken ? QFrame::StyledPanel | QFrame::Sunken
-                        : edge == Edge::Flat ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
-    list->setLineWidth(1);
-    // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus. A disabled list view
-    // (during a run) keeps its white background, where Qt would paint a disabled view in the face colour.
-    QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
-    if (!(window.style & LVS_SHOWSELALWAYS)) {
-      palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
-      palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
-    }
-    list->setPalette(palette);
-  } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
-    bar->setTextVisible(false);
-    // An empty range would make Qt's bar a busy indicator; Windows shows an empty bar.
-    if (window.high > window.low) bar->setRange(window.low, window.high);
-    else bar->setRange(0, 1);
-    bar->setValue(window.high > window.low ? window.position : 0);
-  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    if (window.kind == Kind::StatusBar) {
-      label->setText(text);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    } else {
-      label->setText((window.style & SS_NOPREFIX) ? text : WithoutMnemonics(text));
-      DWORD align = window.style & 0x3;
-      label->setAlignment((align == SS_RIGHT ? Qt::AlignRight : align == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-    }
-  }
-  if (auto* upDown = dynamic_cast<UpDownWidget*>(widget)) {
-    upDown->setAccessibleName(text);  // Windows names an up-down control by its own text
-    upDown->buddy = window.buddy;
-  }
-  HideKeyboardCues(widget, window.uiState & UISF_HIDEFOCUS, window.uiState & UISF_HIDEACCEL);
-  widget->setGeometry(window.rect.left, window.rect.top, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
-  widget->setEnabled(!(window.style & WS_DISABLED));
-  widget->setVisible(window.style & WS_VISIBLE);
+  KindOf(window).show(widget, window);
+  if (!IsTopLevel(window)) ShowPlace(widget, window);
 }
 
 void GreyWithBuddy(QWidget* widget) {

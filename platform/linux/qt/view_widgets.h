@@ -14,8 +14,8 @@ class QWidget;
 
 namespace vq {
 
-// Makes the widget that shows a window; a person's input on it goes through automation.h. A top-level
-// window's widget is its client area inside a native frame.
+// Makes the widget that shows a window, as the row of its kind in view_widgets.cpp's table says; a person's
+// input on it goes through automation.h. A top-level window's widget is its client area inside a native frame.
 QWidget* MakeWidget(const Window& window, QWidget* parent);
 // Shows a window's state (text, checks, items, range, enable state, geometry) on its widget.
 void ShowState(QWidget* widget, const Window& window);
