@@ -13,6 +13,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -21,6 +22,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate  # noqa: E402
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def run(command, env, timeout):
@@ -132,9 +135,9 @@ class Windows:
 
     def __init__(self, build, root, drive):
         os.makedirs(root, exist_ok=True)
-        self.xvfb, display = start_display(root)
+        self.display, reach = start_display(root)
         self.runner = os.path.join(build, "tests", "windows", "interaction_run.exe")
-        self.env = dict(os.environ, WINEPREFIX=os.path.join(root, "wine-prefix"), WINEDEBUG="-all", DISPLAY=display,
+        self.env = dict(os.environ, WINEPREFIX=os.path.join(root, "wine-prefix"), WINEDEBUG="-all", **reach,
                         WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=")
         quiet = {"env": self.env, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
         if subprocess.run(["wineboot", "-i"], timeout=300, **quiet).returncode != 0:
@@ -150,7 +153,7 @@ class Windows:
 
     def stop(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.xvfb.kill()
+        os.killpg(self.display.pid, signal.SIGKILL)
 
 
 def linux_run(build, root, drive, sequences, timeout):
@@ -163,13 +166,13 @@ def linux_run(build, root, drive, sequences, timeout):
 
 
 def start_display(root):
-    """An Xvfb of its own, on the display number it picks: the process and the display's name."""
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(write,), stderr=open(os.path.join(root, "xvfb.log"), "w"))
-    os.close(write)
-    with os.fdopen(read) as f:
-        return xvfb, ":" + f.readline().strip()
+    """A display of its own (tools/virtual-display: Xvfb on the display number it picks, with a cookie), kept until
+    its process group is killed: the process and the environment that reaches the display."""
+    shell = subprocess.Popen([os.path.join(SOURCE, "tools", "virtual-display"), os.path.join(root, "xvfb"),
+                              "1280x1024x24", "sh", "-c", 'echo "$DISPLAY $XAUTHORITY"; exec sleep 2147483647'],
+                             stdout=subprocess.PIPE, text=True, start_new_session=True)
+    display, authority = shell.stdout.readline().split()
+    return shell, {"DISPLAY": display, "XAUTHORITY": authority}
 
 
 def windows_run(build, root, drive, paths, timeout):
