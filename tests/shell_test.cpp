@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "folder_access.h"
+#include "open_descriptors.h"
 #include "support/sandbox.h"
 #include "support/test_mounts.h"
 #include "win32.h"
@@ -23,7 +25,7 @@ namespace {
 class ShellTest : public SandboxTest {
  protected:
   // SHFileOperationA FO_DELETE of one path, silently, as the cleaning walk asks for it.
-  int Delete(const std::string& path, FILEOP_FLAGS extra = 0) {
+  static int Delete(const std::string& path, FILEOP_FLAGS extra = 0) {
     std::string list = path + '\0';  // the string's own terminator ends the list
     SHFILEOPSTRUCTA operation = {};
     operation.wFunc = FO_DELETE;
@@ -156,6 +158,32 @@ TEST_F(ShellTest, DeletingInAFolderOthersMayChange) {
       EXPECT_EQ(Unmount(volume), 0) << strerror(errno);
     }
   }
+}
+
+// A deleted file is freed on a thread of the stand-in's own, but all of them before the deleting thread counts as
+// ended: once a run's thread has ended, the process holds nothing of what it deleted and the volume has its space
+// back.
+TEST_F(ShellTest, ARunsThreadEndsOnceWhatItDeletedIsFreed) {
+  const std::string volume = root() + "/volume";
+  makeFolder(volume);
+  if (mount("vqtest", volume.c_str(), "tmpfs", 0, "size=8m") != 0)
+    GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+  mapDrive('e', volume);
+  makeFolder(volume + "/Work");
+  struct statvfs empty;
+  ASSERT_EQ(statvfs(volume.c_str(), &empty), 0);
+  constexpr int Files = 40;
+  for (int i = 0; i < Files; i++) writeFile(volume + "/Work/file" + std::to_string(i) + ".dat", std::string(65536, 'x'));
+  EXPECT_TRUE(RunOnWorkerThread([](LPVOID) -> DWORD {
+    for (int i = 0; i < Files; i++)
+      if (Delete("E:\\Work\\file" + std::to_string(i) + ".dat") != 0) return 1;
+    return 0;
+  }));
+  EXPECT_EQ(DescriptorsUnder(volume), std::vector<std::string>{});
+  struct statvfs after;
+  ASSERT_EQ(statvfs(volume.c_str(), &after), 0);
+  EXPECT_EQ(after.f_bfree, empty.f_bfree);
+  EXPECT_EQ(Unmount(volume), 0) << strerror(errno);
 }
 
 }  // namespace

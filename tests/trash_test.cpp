@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "open_descriptors.h"
 #include "support/other_user.h"
 #include "support/file_system_answers.h"
 #include "support/sandbox.h"
@@ -450,6 +451,28 @@ TEST_F(TrashTest, AVolumeTrashPreparedByAnotherUserIsNotUsed) {
     umount(volume.c_str());
     fs::remove_all(root() + "/y");
   }
+}
+
+// A run's thread has its records made ahead: each trashed file gets its own, named whole in info/ and naming the file's
+// place; once the thread has ended, nothing made for it is left (no unnamed file of info/ held open).
+TEST_F(TrashTest, RecordsMadeAheadForARunAreNamedWholeAndNoneOutlivesIt) {
+  constexpr int Files = 40;
+  for (int i = 0; i < Files; i++) writeFile(onDriveD("Data\\file" + std::to_string(i) + ".dat"), "data");
+  EXPECT_TRUE(RunOnWorkerThread([](LPVOID) -> DWORD {
+    for (int i = 0; i < Files; i++)
+      if (Trash("D:\\Data\\file" + std::to_string(i) + ".dat") != 0) return 1;
+    return 0;
+  }));
+  EXPECT_EQ(DescriptorsUnder(HomeTrash() + "/info"), std::vector<std::string>{});
+  for (int i = 0; i < Files; i++) {
+    const std::string name = "file" + std::to_string(i) + ".dat";
+    EXPECT_TRUE(exists(HomeTrash() + "/files/" + name)) << name;
+    const std::string record = readFile(HomeTrash() + "/info/" + name + ".trashinfo");
+    const std::string start = "[Trash Info]\nPath=" + onDriveD("Data") + "/" + name + "\nDeletionDate=";
+    EXPECT_EQ(record.substr(0, start.size()), start) << name;
+    EXPECT_EQ(record.size(), start.size() + 20) << record;  // the date, and the last line's end
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(HomeTrash() + "/info"), fs::directory_iterator{}), Files);
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ FILETIME FileTimeOf(const struct statx_timestamp& stamp) { return FileTimeFromUn
 
 }  // namespace
 
+uid_t EffectiveUser() { return CurrentUser().user; }
+
 bool StatEntry(int folder, const char* name, struct statx* info, int extraFlags) {
   return Sys.statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | extraFlags, StatMask, info) == 0;
 }

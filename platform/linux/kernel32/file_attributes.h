@@ -12,6 +12,9 @@ namespace vq {
 // final link nor triggering an automount: all a search tells of an entry, and its mount; false with errno set.
 bool StatEntry(int folder, const char* name, struct statx* info, int extraFlags = 0);
 
+// The calling thread's effective user (read once per thread, and again in a child process after a fork).
+uid_t EffectiveUser();
+
 // The file system (device) an entry lies on.
 uint64_t DeviceOf(const struct statx& info);
 // The mount an entry lies on: the kernel's mount id (asked with STATX_MNT_ID), or the device where the kernel

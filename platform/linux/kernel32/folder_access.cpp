@@ -301,10 +301,9 @@ bool RefusesRoot(EntryAction action) {
   return action == EntryAction::Delete || action == EntryAction::Trash || action == EntryAction::RemoveFolder;
 }
 
-// True when the call's check holds the entry open (O_PATH): it may move the entry where nobody else can change it.
-bool HoldsEntry(EntryAction action, const Folder& folder) {
-  return action == EntryAction::Trash || (action == EntryAction::Delete && OthersMayChange(folder));
-}
+// True when the call's check holds the entry open (O_PATH): it may move the entry where nobody else can change it,
+// and a deletion's last reference to the file can go on another thread.
+bool HoldsEntry(EntryAction action) { return action == EntryAction::Trash || action == EntryAction::Delete; }
 
 }  // namespace
 
@@ -342,7 +341,7 @@ std::optional<CheckedEntry> LookUpEntry(const char* windowsPath, EntryAction act
   if (root && RefusesRoot(action)) {
     errno = EACCES;
     looked = false;
-  } else if (action == EntryAction::Open || HoldsEntry(action, folder)) {
+  } else if (action == EntryAction::Open || HoldsEntry(action)) {
     entry.fd_ = action == EntryAction::Open ? OpenKeepingAccessTime(folder, name, openFlags)
                                             : OpenBeneath(folder, name, O_PATH);
     looked = entry.fd_ >= 0 && StatEntry(entry.fd_, "", &entry.seen_, AT_EMPTY_PATH);
@@ -395,11 +394,11 @@ EntryIdentity IdentityOf(const struct statx& info) {
 }
 
 bool OthersMayChange(const Folder& folder) {
-  return folder.opened.stx_uid != geteuid() || (folder.opened.stx_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return folder.opened.stx_uid != EffectiveUser() || (folder.opened.stx_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 bool IsPrivateFolder(const struct statx& info) {
-  return S_ISDIR(info.stx_mode) && info.stx_uid == geteuid() && (info.stx_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return S_ISDIR(info.stx_mode) && info.stx_uid == EffectiveUser() && (info.stx_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {

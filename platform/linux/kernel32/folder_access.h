@@ -85,8 +85,8 @@ class CheckedEntry {
   const std::string& name() const { return name_; }
   // What the check saw of it (see LookUpEntry), as StatEntry sees an entry.
   const struct statx& seen() const { return seen_; }
-  // Open: the descriptor opened, until the caller takes it over. Trash, and Delete where others may change the
-  // folder: the entry held open (O_PATH), so that its inode number cannot pass to another file meanwhile. Else -1.
+  // Open: the descriptor opened, until the caller takes it over. Trash and Delete: the entry held open (O_PATH), so
+  // that its inode number cannot pass to another file meanwhile. Else -1.
   int descriptor() const { return fd_; }
   int TakeDescriptor() { return std::exchange(fd_, -1); }
   // Sets the last error for a call on the entry that failed with errno, and answers false: a listed folder that is
@@ -108,12 +108,11 @@ class CheckedEntry {
 // deepest folder the thread holds on its way, else from the drive's root, and checks it for `action`:
 // - Delete, Trash and RemoveFolder refuse a drive's root (ERROR_ACCESS_DENIED); RemoveFolder first lets go of the
 //   thread's staging folder, so that it never keeps a folder from being empty;
-// - Examine and RemoveFolder look at the entry (statx, not following a link nor triggering an automount), and so
-//   does Delete in a folder that only the user may change (it is unlinked in place, where no one else can exchange
-//   it);
+// - Examine and RemoveFolder look at the entry (statx, not following a link nor triggering an automount);
 // - Open opens it with `openFlags` and O_NOATIME (without O_NOATIME where the user may not keep the access time),
 //   never through a link nor onto another mount (see OpenBeneath), and looks at what opening gave;
-// - Trash, and Delete in a folder that others may change, hold it open (O_PATH, the same way) and look at that;
+// - Trash and Delete hold it open (O_PATH, the same way) and look at that (in a folder that only the user may change, a
+//   deletion unlinks it in place, where no one else can exchange it);
 // and what it saw must be the entry the folder's search listed (see EntryIdentity), not written since unless it is
 // a folder. An entry that no search described (a name made since the search, or one in a folder that cannot be
 // read) is whatever its name reaches now. On failure null, with the last error set: ERROR_FILE_NOT_FOUND when the

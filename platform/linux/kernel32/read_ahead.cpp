@@ -22,6 +22,7 @@
 
 #include "file_attributes.h"
 #include "folder_access.h"
+#include "helper_thread.h"
 #include "system_calls.h"
 
 namespace vq {
@@ -205,21 +206,10 @@ void* Help(void* argument) {
   return nullptr;
 }
 
-// Starts the helpers, with every signal blocked so that signals go to the program's own threads. Under the lock.
+// Starts the helpers. Under the lock.
 void StartHelpers(Pool* pool) {
   pool->helpersStarted = true;
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  for (int i = 0; i < HelperThreads; i++) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, Help, pool) == 0) pthread_setname_np(thread, "vq-read-ahead");
-    pthread_attr_destroy(&attributes);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  for (int i = 0; i < HelperThreads; i++) StartHelperThread(Help, pool, "vq-read-ahead");
 }
 
 // The pool, made at the first use. A child process after fork has none of its parent's helpers, and starting

@@ -8,9 +8,11 @@
 #include <mutex>
 #include <thread>
 
+#include "deferred_close.h"
 #include "folder_access.h"
 #include "handle_table.h"
 #include "last_error.h"
+#include "unnamed_files.h"
 #include "win_files.h"
 #include "win_thread.h"
 
@@ -34,9 +36,13 @@ std::atomic<DWORD> NextThreadId{1};
 void* RunThread(void* argument) {
   std::shared_ptr<Thread> thread = std::move(*static_cast<std::shared_ptr<Thread>*>(argument));
   delete static_cast<std::shared_ptr<Thread>*>(argument);
+  vq::AllowUnnamedFilesAhead();
   const DWORD exitCode = thread->start(thread->parameter);
-  // What the thread held open goes before it counts as ended (thread-local objects would go only later).
+  // What the thread held open goes before it counts as ended (thread-local objects would go only later), and so do
+  // the files it deleted and the files made ahead for it.
   vq::ForgetHeldFolders();
+  vq::ForgetUnnamedFiles();
+  vq::WaitForDeferredCloses();
   {
     std::lock_guard<std::mutex> lock(thread->lock);
     thread->exitCode = exitCode;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "deferred_close.h"
 #include "folder_access.h"
 #include "system_calls.h"
 #include "trash.h"
@@ -14,21 +15,30 @@ namespace {
 // Unlinks the file (or link, FIFO, ...) that `path` names, never a folder. In a folder that others may change, the
 // file (held by its check) first moves into the thread's staging folder there, is checked there and removed there:
 // another entry that took its name goes back. Where no staging folder can be made, and in a folder that only the user
-// may change, the file is unlinked in place.
+// may change, the file is unlinked in place. The check's hold on the file is let go on the closing thread, which so
+// frees a file whose last name went.
 bool DeleteFile(const char* path) {
-  const std::optional<vq::CheckedEntry> entry = vq::LookUpEntry(path, vq::EntryAction::Delete);
+  std::optional<vq::CheckedEntry> entry = vq::LookUpEntry(path, vq::EntryAction::Delete);
   if (!entry) return false;
   const vq::Folder& folder = *entry->folder();
   const char* name = entry->name().c_str();
-  const int staging = entry->descriptor() >= 0 ? vq::StagingFolderIn(entry->folder()) : -1;
-  if (staging < 0) return vq::Sys.unlinkat(folder.fd, name, 0) == 0 || entry->Failed();
-  if (vq::MoveIntoPrivateFolder(*entry, staging, entry->name(), false) != vq::PrivateMove::Moved)
-    return entry->Failed();
-  if (vq::Sys.unlinkat(staging, name, 0) == 0) return true;
-  const int error = errno;
-  vq::RenameWithoutReplacing(staging, entry->name(), folder.fd, entry->name());
-  errno = error;
-  return entry->Failed();
+  const int staging = vq::OthersMayChange(folder) ? vq::StagingFolderIn(entry->folder()) : -1;
+  bool removed;
+  if (staging < 0) {
+    removed = vq::Sys.unlinkat(folder.fd, name, 0) == 0;
+  } else if (vq::MoveIntoPrivateFolder(*entry, staging, entry->name(), false) != vq::PrivateMove::Moved) {
+    removed = false;
+  } else {
+    removed = vq::Sys.unlinkat(staging, name, 0) == 0;
+    if (!removed) {
+      const int error = errno;
+      vq::RenameWithoutReplacing(staging, entry->name(), folder.fd, entry->name());
+      errno = error;
+    }
+  }
+  if (!removed) return entry->Failed();
+  vq::CloseLater(entry->TakeDescriptor());
+  return true;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "file_attributes.h"
 #include "folder_access.h"
+#include "unnamed_files.h"
 #include "last_error.h"
 #include "system_calls.h"
 #include "win_files.h"
@@ -46,6 +47,7 @@ constexpr unsigned FolderStatMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_
 bool StatFolder(int fd, struct statx* info) { return Sys.statx(fd, "", AT_EMPTY_PATH, FolderStatMask, info) == 0; }
 
 void CloseTrash(TrashFolder* trash) {
+  ForgetUnnamedFilesIn(trash->info);
   if (trash->info >= 0) Sys.close(trash->info);
   if (trash->files >= 0) Sys.close(trash->files);
   *trash = TrashFolder{};
@@ -296,9 +298,11 @@ bool WriteWhole(int fd, const std::string& text) {
   return false;
 }
 
-// Writes `text` into a new pending record of `trash`.
+// Writes `text` into a new pending record of `trash`. The home trash's unnamed records are made ahead, on another
+// thread, for a thread that trashes many files.
 bool WritePendingRecord(const TrashFolder& trash, const std::string& text, PendingRecord* pending) {
-  pending->fd = Sys.openat(trash.info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  pending->fd = &trash == &HomeTrash ? TakeUnnamedFile(trash.info) : -1;
+  if (pending->fd < 0) pending->fd = Sys.openat(trash.info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (pending->fd >= 0) {
     if (WriteWhole(pending->fd, text)) return true;
     const int error = errno;
