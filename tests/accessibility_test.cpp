@@ -85,7 +85,7 @@ TEST_F(AccessibilityTest, EveryControlHasItsRoleAndNameAndAPurgeIsDoneThroughThe
         "text||editable|",
         "label|Month(s)||",
         "label|Day(s)||",
-        "spin button|||",
+        "spin button||enabled|",
         "push button|More||",
         "push button|Less||",
         "push button|Purge|enabled|Press,SetFocus",

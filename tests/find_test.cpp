@@ -1,16 +1,11 @@
 // FindFirstFileA / FindNextFileA / FindClose over real folders, beyond the conformance tests: hidden entries,
 // links, devices and mount points, times and sizes to the 100 ns, patterns, and permissions as another user.
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,8 +14,10 @@
 #include "win32.h"
 #include "support/colliding_names.h"
 #include "support/other_user.h"
+#include "folder_access.h"
 #include "support/sandbox.h"
 #include "support/test_mounts.h"
+#include "system_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -103,28 +100,17 @@ int CrossingsIntoMounts() {
     crossed |= 4;
     CloseHandle(file);
   }
+  vq::ForgetHeldFolders();  // a search that crossed holds the mount's folder
   return crossed;
 }
 
-// Runs CrossingsIntoMounts in a child process whose kernel answers openat2 with ENOSYS, as kernels before it do.
+// CrossingsIntoMounts on a kernel without openat2 (before Linux 5.6), which answers it with ENOSYS.
 int CrossingsIntoMountsWithoutOpenat2() {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-      _exit(255);
-    _exit(CrossingsIntoMounts());
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  vq::ReplacedCall<&vq::SystemCalls::openat2> withoutOpenat2([](int, const char*, open_how*, size_t) -> long {
+    errno = ENOSYS;
+    return -1;
+  });
+  return CrossingsIntoMounts();
 }
 
 // A mount point below a drive's root lists as a reparse point and is never entered, whether the kernel refuses the
@@ -134,10 +120,14 @@ TEST_F(FindTest, AMountPointIsOnlyAReparsePoint) {
   makeFolder(onDriveD("Mounts\\bound"));
   writeFile(onDriveD("Mounts\\boundFile"), "");
   writeFile(root() + "/elsewhere/x", "reached only through the bind mount");
+  TestMounts mounts;  // whatever happens, every mount goes
   if (mount("vqtest", onDriveD("Mounts\\tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+  mounts.adopt(onDriveD("Mounts\\tmpfs"));
   ASSERT_EQ(mount((root() + "/elsewhere").c_str(), onDriveD("Mounts\\bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+  mounts.adopt(onDriveD("Mounts\\bound"));
   ASSERT_EQ(mount((root() + "/elsewhere/x").c_str(), onDriveD("Mounts\\boundFile").c_str(), nullptr, MS_BIND, nullptr), 0);
+  mounts.adopt(onDriveD("Mounts\\boundFile"));
   mapDrive('e', onDriveD("Mounts\\tmpfs"));
   // The mount's own root, attached as a drive, lists normally; searched last, D:\Mounts lets it go.
   auto mountedView = AttributesByName("E:\\*.*");
@@ -153,7 +143,31 @@ TEST_F(FindTest, AMountPointIsOnlyAReparsePoint) {
   EXPECT_EQ(mountedView["."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(mountedView[".."], (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(crossed, 0) << "bits: 1 a search through a mount, 2 a file through a bind mount, 4 a file bound over one";
-  EXPECT_EQ(crossedWithoutOpenat2, 0) << "the same without openat2 (-1: the child did not run)";
+  EXPECT_EQ(crossedWithoutOpenat2, 0) << "the same without openat2";
+}
+
+// A name that the folder's search did not read (made since) is whatever the held folder holds under it now, in any
+// case: looked at, opened and deleted; a listed name that no longer reaches its entry is not looked up again.
+TEST_F(FindTest, ANameMadeSinceTheSearchIsWhateverItReachesNow) {
+  writeFile(onDriveD("Data\\listed.dat"), "listed");
+  EXPECT_EQ(Search("D:\\Data\\*").size(), 3u);
+  writeFile(onDriveD("Data\\Made Since.dat"), "new");
+  fs::rename(onDriveD("Data\\listed.dat"), onDriveD("Data\\moved.dat"));
+  writeFile(onDriveD("Data\\listed.dat"), "another file under the listed name");
+  EXPECT_EQ(GetFileAttributesA("D:\\Data\\MADE SINCE.DAT"), (DWORD)FILE_ATTRIBUTE_ARCHIVE);
+  HANDLE file = CreateFileA("D:\\Data\\made since.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  EXPECT_EQ(GetFileAttributesA("D:\\Data\\listed.dat"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  std::string list = std::string("D:\\Data\\Made Since.dat") + '\0';
+  SHFILEOPSTRUCTA operation = {};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = list.c_str();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+  EXPECT_EQ(SHFileOperationA(&operation), 0);
+  EXPECT_FALSE(exists(onDriveD("Data\\Made Since.dat")));
+  EXPECT_EQ(readFile(onDriveD("Data\\listed.dat")), "another file under the listed name");
 }
 
 TEST_F(FindTest, TimesAndSizeComeFromTheFile) {

@@ -27,6 +27,7 @@
 #include "support/panel_fixture.h"
 #include "support/test_mounts.h"
 #include "support/walk_fixture.h"
+#include "system_calls.h"
 
 namespace {
 
@@ -115,15 +116,23 @@ class OtherProcess {
   bool ready_ = false;
 };
 
-// What the entry step runs in this test (see vq::EntryStep): after a call found the entry a path names, before it
-// checks and acts on it.
-std::function<void(vq::EntryAction, const char*)> OnEntry;
-// What the move step runs (see vq::MoveStep): once a call checked the entry against the listing, before it moves it
-// where nobody else can change it; and once it moved it, before it checks it there.
-std::function<void(const vq::NamedEntry&, vq::MoveMoment)> OnMove;
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+// What runs as a call's check is about to hold the entry `name` open (O_PATH: a trashing, or a deletion in a folder
+// that others may change), after the lookup found it and before it is looked at.
+std::function<void(const char* name)> OnHold;
+long HoldingOpen(int folder, const char* name, open_how* how, size_t size) {
+  if ((how->flags & O_PATH) && !(how->flags & O_DIRECTORY) && OnHold) OnHold(name);
+  return vq::KernelCalls.openat2(folder, name, how, size);
+}
+// What runs at each rename that replaces nothing of the entry `name` (the move of a checked entry where nobody else
+// can change it, and the move back of another entry): before it, and once it moved something, before that is
+// checked.
+enum class MoveMoment { Before, Moved };
+std::function<void(const char* name, MoveMoment moment)> OnMove;
+int MovingRename(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  if (OnMove && (flags & RENAME_NOREPLACE)) OnMove(from, MoveMoment::Before);
+  const int result = vq::KernelCalls.renameat2(fromFolder, from, toFolder, to, flags);
+  if (OnMove && (flags & RENAME_NOREPLACE) && result == 0) OnMove(from, MoveMoment::Moved);
+  return result;
 }
 
 using Names = std::set<std::string>;
@@ -136,19 +145,8 @@ class RaceTest : public WalkWithHookTest {
     // The other users reach the drive's folders.
     chmod(root().c_str(), 0755);
     SetRequestMode(job, NotModified);
-    usualEntryStep = vq::EntryStep;
-    vq::EntryStep = [](vq::EntryAction action, const char* path) {
-      if (OnEntry) OnEntry(action, path);
-    };
-    usualMoveStep = vq::MoveStep;
-    vq::MoveStep = [](const vq::NamedEntry& entry, vq::MoveMoment moment) {
-      if (OnMove) OnMove(entry, moment);
-    };
   }
   void TearDown() override {
-    if (usualEntryStep) vq::EntryStep = usualEntryStep;
-    if (usualMoveStep) vq::MoveStep = usualMoveStep;
-    OnEntry = nullptr;
     endCase();
     WalkWithHookTest::TearDown();
   }
@@ -167,7 +165,7 @@ class RaceTest : public WalkWithHookTest {
   // Lets go of what the last case left: the hooks, the folders the walk held, its mounts.
   void endCase() {
     OnStep = nullptr;
-    OnEntry = nullptr;
+    OnHold = nullptr;
     OnMove = nullptr;
     vq::ForgetHeldFolders();
     mounts.releaseAll();
@@ -207,8 +205,8 @@ class RaceTest : public WalkWithHookTest {
   Names work() const { return treeOf(onDriveD("Data/Work")); }
 
   TestMounts mounts;
-  void (*usualEntryStep)(vq::EntryAction, const char*) = nullptr;
-  void (*usualMoveStep)(const vq::NamedEntry&, vq::MoveMoment) = nullptr;
+  vq::ReplacedCall<&vq::SystemCalls::openat2> holding{HoldingOpen};
+  vq::ReplacedCall<&vq::SystemCalls::renameat2> moving{MovingRename};
   const std::string oldData = DataFileBytes(TestIdentification, TestInstalledVersion, 2048);
   const std::string recentData = DataFileBytes(TestIdentification, TestInstalledVersion2, 3000);
 };
@@ -234,9 +232,8 @@ TEST_F(RaceTest, ADataFileChangedAsItIsDeleted) {
       ownedFile("Data/Own/new.dat", recentData, ChangingUser, recent);
       const std::string listed = onDriveD("Data/Work/A.dat"), moved = onDriveD("Data/Own/new.dat");
       int changed = -1;
-      OnEntry = [&](vq::EntryAction action, const char* path) {
-        if ((action == vq::EntryAction::Delete || action == vq::EntryAction::Trash) &&
-            EndsWith(path, "\\Work\\A.dat") && changed == -1)
+      OnHold = [&](const char* entry) {
+        if (strcmp(entry, "A.dat") == 0 && changed == -1)
           changed = AsUser(ChangingUser, [&] {
             return ResultOf(change.replaced ? rename(moved.c_str(), listed.c_str()) : unlink(listed.c_str()));
           });
@@ -396,10 +393,9 @@ TEST_F(RaceTest, ListedFolderRenamedBeforeItsFilesAreTrashed) {
       const std::string old = onDriveD("Data/Work/Old"), moved = onDriveD("Data/Work/Moved");
       int renamed = -1, trashings = 0;
       std::string first;  // the name of the file trashed first
-      OnEntry = [&](vq::EntryAction action, const char* path) {
-        const std::string entry(path);
-        if (action != vq::EntryAction::Trash || entry.rfind("D:\\Data\\Work\\Old\\", 0) != 0) return;
-        if (++trashings == 1) first = entry.substr(entry.rfind('\\') + 1);
+      OnHold = [&](const char* entry) {
+        if (strcmp(entry, "a.dat") != 0 && strcmp(entry, "b.dat") != 0) return;
+        if (++trashings == 1) first = entry;
         if (trashings == renamedAt)
           renamed = AsUser(ChangingUser, [&] { return ResultOf(rename(old.c_str(), moved.c_str())); });
       };
@@ -446,8 +442,8 @@ TEST_F(RaceTest, AFileExchangedForAnotherUsersEntryOnceChecked) {
       }
       const std::string x = onDriveD("Data/Work/X.dat"), y = onDriveD(std::string("Data/Work/") + target.entry);
       int changed = -1;
-      OnMove = [&](const vq::NamedEntry& entry, vq::MoveMoment moment) {
-        if (moment == vq::MoveMoment::Checked && entry.name == "X.dat" && changed == -1)
+      OnMove = [&](const char* entry, MoveMoment moment) {
+        if (moment == MoveMoment::Before && strcmp(entry, "X.dat") == 0 && changed == -1)
           changed = AsUser(ChangingUser, [&] { return Exchange(x, y); });
       };
       EXPECT_TRUE(walk()) << name;
@@ -478,11 +474,11 @@ TEST_F(RaceTest, AnExchangedFolderWhoseNameIsTakenAgainStaysWhole) {
     folderOfY("Data/Work/G");
     const std::string folder = onDriveD("Data/Work"), x = folder + "/X.dat", g = folder + "/G";
     int exchanged = -1, retaken = -1;
-    OnMove = [&](const vq::NamedEntry& entry, vq::MoveMoment moment) {
-      if (entry.name != "X.dat") return;
-      if (moment == vq::MoveMoment::Checked && exchanged == -1) {
+    OnMove = [&](const char* entry, MoveMoment moment) {
+      if (strcmp(entry, "X.dat") != 0) return;
+      if (moment == MoveMoment::Before && exchanged == -1) {
         exchanged = AsUser(ChangingUser, [&] { return Exchange(x, g); });
-      } else if (moment == vq::MoveMoment::Moved && retaken == -1) {
+      } else if (moment == MoveMoment::Moved && retaken == -1) {
         retaken = AsUser(ChangingUser, [&] { return ResultOf(mkdir(x.c_str(), 0755)); });
       }
     };

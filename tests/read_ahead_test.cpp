@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -39,6 +40,7 @@
 #include "support/status_recorder.h"
 #include "support/test_mounts.h"
 #include "support/walk_fixture.h"
+#include "system_calls.h"
 
 namespace {
 
@@ -63,12 +65,52 @@ int AsEffectiveUser(uid_t user, const std::function<int()>& body) {
 }
 int ResultOf(int status) { return status == 0 ? 0 : errno; }
 
-// What the read-ahead step runs in this test, on a helper thread. Set before a search starts and cleared once
-// its folders are let go (which waits for the helpers' calls).
-std::function<void(vq::ReadAheadStage, const char*, int)> OnReadAhead;
-void ReadAheadStep(vq::ReadAheadStage stage, const char* name, int fd) {
-  if (OnReadAhead) OnReadAhead(stage, name, fd);
+// True on a thread of the read-ahead's helpers, which bear its name.
+bool OnHelperThread() {
+  char name[16] = "";
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return strcmp(name, "vq-read-ahead") == 0;
 }
+
+// What the helpers' calls run in this test, on a helper thread: before a helper opens the entry `name` (Open, `fd`
+// -1), right after it opened it as `fd` (Opened), and before it asks for what `fd` holds (Read: its first block, or
+// its names). Set before a search starts and cleared once its folders are let go (which waits for the helpers'
+// calls).
+enum class HelperCall { Open, Opened, Read };
+std::function<void(HelperCall call, const char* name, int fd)> OnHelperCall;
+// What runs on any other thread before it opens an entry that is neither a folder nor held (O_PATH): a file.
+std::function<void()> BeforeAFileIsOpened;
+
+long WatchedOpen(int folder, const char* name, open_how* how, size_t size) {
+  if (!OnHelperThread()) {
+    if (BeforeAFileIsOpened && !(how->flags & (O_DIRECTORY | O_PATH))) BeforeAFileIsOpened();
+    return vq::KernelCalls.openat2(folder, name, how, size);
+  }
+  if (OnHelperCall) OnHelperCall(HelperCall::Open, name, -1);
+  const long fd = vq::KernelCalls.openat2(folder, name, how, size);
+  if (OnHelperCall && fd >= 0) OnHelperCall(HelperCall::Opened, name, static_cast<int>(fd));
+  return fd;
+}
+void BeforeHelperRead(int fd) {
+  if (OnHelperCall && OnHelperThread()) OnHelperCall(HelperCall::Read, nullptr, fd);
+}
+// The calls above in the table, for the life of a fixture.
+struct WatchedCalls {
+  vq::ReplacedCall<&vq::SystemCalls::openat2> open{WatchedOpen};
+  vq::ReplacedCall<&vq::SystemCalls::posix_fadvise> advise{[](int fd, off_t offset, off_t length, int advice) {
+    BeforeHelperRead(fd);
+    return vq::KernelCalls.posix_fadvise(fd, offset, length, advice);
+  }};
+  vq::ReplacedCall<&vq::SystemCalls::preadv2> probe{
+      [](int fd, const iovec* vectors, int count, off_t offset, int flags) {
+        BeforeHelperRead(fd);
+        return vq::KernelCalls.preadv2(fd, vectors, count, offset, flags);
+      }};
+  vq::ReplacedCall<&vq::SystemCalls::getdents64> names{[](int fd, void* buffer, size_t size) {
+    BeforeHelperRead(fd);
+    return vq::KernelCalls.getdents64(fd, buffer, size);
+  }};
+};
 
 struct FileId {
   dev_t device;
@@ -134,11 +176,9 @@ class ReadAheadTest : public WalkWithHookTest {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: to mount, and to act as other users";
     chmod(root().c_str(), 0755);
     vq::SetReadAheadMode(vq::ReadAheadMode::Always);
-    vq::SetReadAheadStep(ReadAheadStep);
   }
   void TearDown() override {
     endCase();
-    vq::SetReadAheadStep(nullptr);
     WalkWithHookTest::TearDown();
   }
   std::string startCase(FileSystem fileSystem, mode_t mode) {
@@ -152,7 +192,7 @@ class ReadAheadTest : public WalkWithHookTest {
   // Lets go of the folders this thread holds (which ends their read-ahead), then of the hooks and mounts.
   void endCase() {
     vq::ForgetHeldFolders();
-    OnReadAhead = nullptr;
+    OnHelperCall = nullptr;
     OnStep = nullptr;
     mounts.releaseAll();
   }
@@ -171,6 +211,7 @@ class ReadAheadTest : public WalkWithHookTest {
   Names work() const { return treeOf(onDriveD("Data/Work")); }
 
   TestMounts mounts;
+  WatchedCalls calls;
   const std::string oldData = DataFileBytes(TestIdentification, TestInstalledVersion, 2048);
   const std::string recentData = DataFileBytes(TestIdentification, TestInstalledVersion2, 3000);
 };
@@ -277,15 +318,15 @@ TEST_F(ReadAheadTest, AFolderChangedWhileReadAhead) {
       std::condition_variable madeChange;
       int changed = -1;
       std::vector<FileId> opened, read;  // what the helpers opened, and what they went on to read ahead
-      OnReadAhead = [&](vq::ReadAheadStage stage, const char* entry, int fd) {
-        if (stage == vq::ReadAheadStage::Opened || stage == vq::ReadAheadStage::Read) {
+      OnHelperCall = [&](HelperCall call, const char* entry, int fd) {
+        if (call == HelperCall::Opened || call == HelperCall::Read) {
           struct stat info = {};
           fstat(fd, &info);
           std::lock_guard<std::mutex> hold(lock);
-          (stage == vq::ReadAheadStage::Opened ? opened : read).push_back({info.st_dev, info.st_ino});
+          (call == HelperCall::Opened ? opened : read).push_back({info.st_dev, info.st_ino});
           return;
         }
-        if (stage != vq::ReadAheadStage::Open || strcmp(entry, onFile ? "A.dat" : "Sub") != 0) return;
+        if (strcmp(entry, onFile ? "A.dat" : "Sub") != 0) return;
         {
           std::lock_guard<std::mutex> hold(lock);
           if (changed != -1) return;
@@ -436,12 +477,11 @@ class ReadAheadRunTest : public PanelTest {
     PanelTest::SetUp();
     if (geteuid() != 0) GTEST_SKIP() << "needs root: to mount";
     vq::SetReadAheadMode(vq::ReadAheadMode::Always);
-    vq::SetReadAheadStep(ReadAheadStep);
   }
   void TearDown() override {
     StopAndWaitForRun();
-    OnReadAhead = nullptr;
-    vq::SetReadAheadStep(nullptr);
+    OnHelperCall = nullptr;
+    BeforeAFileIsOpened = nullptr;
     mounts.releaseAll();
     PanelTest::TearDown();
   }
@@ -462,8 +502,8 @@ class ReadAheadRunTest : public PanelTest {
     }
     OpenedEntries = 0;
     CallMilliseconds = milliseconds;
-    OnReadAhead = [](vq::ReadAheadStage stage, const char*, int) {
-      if (stage != vq::ReadAheadStage::Opened) return;
+    OnHelperCall = [](HelperCall call, const char*, int) {
+      if (call != HelperCall::Opened) return;
       OpenedEntries++;
       std::this_thread::sleep_for(std::chrono::milliseconds(CallMilliseconds));
     };
@@ -478,6 +518,7 @@ class ReadAheadRunTest : public PanelTest {
   }
 
   TestMounts mounts;
+  WatchedCalls calls;
   bool opened_ = false;
 };
 
@@ -516,11 +557,10 @@ TEST_F(ReadAheadRunTest, TheVolumeUnmountsRightAfterARun) {
       const std::string name = std::string(NameOf(fileSystem)) + (toTrash ? ", to the Trash" : ", deleted for good");
       const std::string why = startCase(fileSystem, Files, 30);
       if (!why.empty()) GTEST_SKIP() << why;
-      // The worker acts on its first entry once a helper has opened one.
-      const auto usualEntryStep = vq::EntryStep;
-      vq::EntryStep = [](vq::EntryAction, const char*) { WaitForOpenedEntry(); };
+      // The worker opens its first file once a helper has opened one.
+      BeforeAFileIsOpened = [] { WaitForOpenedEntry(); };
       purge(toTrash ? IDYES : IDNO);
-      vq::EntryStep = usualEntryStep;
+      BeforeAFileIsOpened = nullptr;
       EXPECT_FALSE(exists(onDriveD("Data/Work"))) << name << ": the run purged the volume";
       expectVolumeLetGo(name);
     }

@@ -89,6 +89,16 @@ TEST_F(ShellTest, Refusals) {
   }
   EXPECT_TRUE(exists(onDriveD("Data\\c.dat")));
   SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, "D:\\Data", nullptr);
+
+  // A drive's root is never removed, deleted nor trashed, however it is spelled.
+  for (const char* drive : {"D:\\", "D:", "d:\\.", "\\\\?\\D:\\"}) {
+    EXPECT_EQ(Delete(drive), ERROR_ACCESS_DENIED) << drive;
+    EXPECT_EQ(Delete(drive, FOF_ALLOWUNDO), ERROR_ACCESS_DENIED) << drive << ", to the Trash";
+    EXPECT_FALSE(RemoveDirectoryA(drive)) << drive;
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED) << drive;
+    EXPECT_NE(GetFileAttributesA(drive), INVALID_FILE_ATTRIBUTES) << drive << ": still there, and looked at";
+  }
+  EXPECT_TRUE(exists(onDriveD("Data\\c.dat")));
 }
 
 // A file of a folder that others may change is deleted through a folder of the user's own made beside it for the

@@ -9,11 +9,14 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "support/other_user.h"
+#include "support/file_system_answers.h"
 #include "support/sandbox.h"
 #include "support/test_mounts.h"
 #include "trash.h"
+#include "system_calls.h"
 #include "win32.h"
 
 namespace fs = std::filesystem;
@@ -119,14 +122,15 @@ TEST_F(TrashTest, AMissingDataHomeIsCreated) {
 // When no trash can be made the file stays where it is and the call fails.
 TEST_F(TrashTest, AFileThatCannotBeTrashedStays) {
   writeFile(root() + "/blocker", "a file where the data folder should be");
-  setenv("XDG_DATA_HOME", (root() + "/blocker/data").c_str(), 1);
   makeFolder(root() + "/cwd");
   ASSERT_EQ(chdir((root() + "/cwd").c_str()), 0);
   writeFile(onDriveD("Data\\file.dat"), "x");
-
-  EXPECT_NE(Trash("D:\\Data\\file.dat"), 0);
-  EXPECT_TRUE(exists(onDriveD("Data\\file.dat")));
-  EXPECT_TRUE(fs::is_empty(root() + "/cwd"));
+  for (const char* data : {"/blocker/data", "/blocker"}) {  // a file on the way, or in the data folder's place
+    setenv("XDG_DATA_HOME", (root() + data).c_str(), 1);
+    EXPECT_NE(Trash("D:\\Data\\file.dat"), 0) << data;
+    EXPECT_TRUE(exists(onDriveD("Data\\file.dat"))) << data;
+    EXPECT_TRUE(fs::is_empty(root() + "/cwd")) << data;
+  }
 }
 
 // The trash folders are kept open between calls; when they are deleted meanwhile they are made again.
@@ -223,36 +227,59 @@ TEST_F(TrashTest, LongNamesAreTrashedAndRestoredWhole) {
   }
 }
 
-int StopAtStep = -1;
+// The steps of one trashing, each the call that ends it: the record written (as an unnamed file, or under a temporary
+// name), the record given its name (linked, or renamed), the file moved into files/.
+enum class Step { RecordWritten, RecordNamed, FileMoved };
+Step StopAfter;
+
+// Stops the process (as a kill would) right after the call that ends the step StopAfter.
+ssize_t WriteThenStop(int fd, const void* buffer, size_t size) {
+  const ssize_t written = vq::KernelCalls.write(fd, buffer, size);
+  const std::string_view text(static_cast<const char*>(buffer), size);
+  if (StopAfter == Step::RecordWritten && text.starts_with("[Trash Info]")) _exit(0);
+  return written;
+}
+int LinkThenStop(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  const int linked = vq::KernelCalls.linkat(fromFolder, from, toFolder, to, flags);
+  if (linked == 0 && StopAfter == Step::RecordNamed) _exit(0);
+  return linked;
+}
+int RenameThenStop(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  const int renamed = vq::KernelCalls.renameat2(fromFolder, from, toFolder, to, flags);
+  const bool record = std::string_view(to).ends_with(".trashinfo");
+  if (renamed == 0 && StopAfter == (record ? Step::RecordNamed : Step::FileMoved)) _exit(0);
+  return renamed;
+}
 
 // A trashing killed after each of its steps leaves either the file in place and no record the Trash tools read,
 // or the whole entry; what it leaves behind is removed by the next trashing into that Trash once it is old.
 // Records are written as unnamed files, and as on file systems without them, under a temporary name.
 TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
   for (bool unnamed : {true, false}) {
-  vq::UnnamedRecords = unnamed;
   struct Case {
     const char* name;
-    vq::TrashingStep step;
+    Step step;
     bool trashed;  // the file reached the Trash
     bool listed;   // trash-list lists it
   } cases[] = {
-      {"killed once the record is written", vq::RecordWritten, false, false},
-      {"killed once the record has its name", vq::RecordPublished, false, true},
-      {"killed once the file moved", vq::FileMoved, true, true},
+      {"killed once the record is written", Step::RecordWritten, false, false},
+      {"killed once the record has its name", Step::RecordNamed, false, true},
+      {"killed once the file moved", Step::FileMoved, true, true},
   };
   for (const Case& c : cases) {
-    const std::string home = root() + "/home-" + std::to_string(c.step) + (unnamed ? "-unnamed" : "-temporary");
+    const std::string step = std::to_string(static_cast<int>(c.step));
+    const std::string home = root() + "/home-" + step + (unnamed ? "-unnamed" : "-temporary");
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    const std::string folder = "Killed" + std::to_string(c.step) + (unnamed ? "-unnamed" : "-temporary");
+    const std::string folder = "Killed" + step + (unnamed ? "-unnamed" : "-temporary");
     writeFile(onDriveD(folder + "/victim.dat"), "victim");
-    StopAtStep = c.step;
+    StopAfter = c.step;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      vq::TrashStep = [](vq::TrashingStep step) {
-        if (step == StopAtStep) _exit(0);
-      };
+      vq::Sys.write = WriteThenStop;
+      vq::Sys.linkat = LinkThenStop;
+      vq::Sys.renameat2 = RenameThenStop;
+      if (!unnamed) vq::Sys.openat = OpenWithoutUnnamedFiles;
       Trash("D:\\" + folder + "\\victim.dat");
       _exit(1);
     }
@@ -280,7 +307,6 @@ TEST_F(TrashTest, AKilledTrashingLeavesNothingHalfDone) {
     EXPECT_EQ(records, expected) << c.name << (unnamed ? ", unnamed records" : ", temporary names");
   }
   }
-  vq::UnnamedRecords = true;
 }
 
 // The stale-record cleanup takes only the user's own records: another user's record in the user's Trash, however old

@@ -15,12 +15,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -77,11 +79,17 @@ void Type(QWidget* widget, const QString& keys) {
   }
 }
 
+// The wheel over a widget's middle (steps > 0: towards the person), as the window system delivers it: passed up
+// to the parents while a widget leaves it.
 void Wheel(QWidget* widget, int steps) {
   QPointF centre = QRectF(widget->rect()).center();
-  QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+  QWidget* under = widget->childAt(centre.toPoint());
+  QWidget* receiver = under ? under : widget;
+  QPointF at = receiver->mapFrom(widget, centre);
+  QWheelEvent wheel(at, receiver->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
-  QApplication::sendEvent(widget, &wheel);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  qApp->notify(receiver, &wheel);
 }
 
 QColor PixelOf(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y); }
@@ -224,22 +232,27 @@ TEST_F(ViewTest, RealInputReachesTheProcedures) {
 TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
   QTreeWidget* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
   QWidget* viewport = list->viewport();
-  auto spot = [list](const ListStep& step) {
+  auto spot = [list, viewport](const ListStep& step) {
     QTreeWidgetItem* row = list->topLevelItem(step.row);
+    if (step.spot == ListSpot::Empty) return QPoint(viewport->width() / 2, viewport->height() - 3);
     return step.spot == ListSpot::TickBox ? vq::TickBoxOf(list, row).center() : list->visualItemRect(row).center();
   };
-  auto mouse = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+  auto mouse = [viewport](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), button, held, Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);
   };
-  auto key = [list](ListKey which) {
-    static const int codes[] = {Qt::Key_Space, Qt::Key_Down, Qt::Key_Up, Qt::Key_End};
-    QKeyEvent press(QEvent::KeyPress, codes[static_cast<int>(which)], Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, codes[static_cast<int>(which)], Qt::NoModifier);
+  unsigned long typedAt = 0;  // key times: each case's keys within the type-ahead time, the cases far apart
+  auto key = [list, &typedAt](ListKey which) {
+    static const int codes[] = {Qt::Key_Space, Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_D};
+    QString text = which == ListKey::D ? "d" : which == ListKey::Space ? " " : "";
+    QKeyEvent press(QEvent::KeyPress, codes[static_cast<int>(which)], Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, codes[static_cast<int>(which)], Qt::NoModifier, text);
+    press.setTimestamp(typedAt += 10);
     QApplication::sendEvent(list, &press);
     QApplication::sendEvent(list, &release);
   };
   for (const ListCase& c : ListCases()) {
+    typedAt += 10000;
     for (int row = 0; row < 2; row++) {
       LVITEMA state{};
       state.stateMask = LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
@@ -250,13 +263,63 @@ TEST_F(ViewTest, ListKeysAndClicksAsTheWindowsListView) {
     list->setFocus(Qt::TabFocusReason);
     for (const ListStep& step : c.steps) switch (step.kind) {
         case ListStep::Key: key(step.key); break;
-        case ListStep::Press: mouse(QEvent::MouseButtonPress, spot(step), Qt::LeftButton); break;
-        case ListStep::Move: mouse(QEvent::MouseMove, spot(step), Qt::LeftButton); break;
-        case ListStep::Release: mouse(QEvent::MouseButtonRelease, spot(step), Qt::NoButton); break;
-        case ListStep::DoubleClick: mouse(QEvent::MouseButtonDblClick, spot(step), Qt::LeftButton); break;
+        case ListStep::Press: mouse(QEvent::MouseButtonPress, spot(step), Qt::LeftButton, Qt::LeftButton); break;
+        case ListStep::Move: mouse(QEvent::MouseMove, spot(step), Qt::NoButton, Qt::LeftButton); break;
+        case ListStep::Release: mouse(QEvent::MouseButtonRelease, spot(step), Qt::LeftButton, Qt::NoButton); break;
+        case ListStep::DoubleClick: mouse(QEvent::MouseButtonDblClick, spot(step), Qt::LeftButton, Qt::LeftButton); break;
+        case ListStep::RightClick:
+          mouse(QEvent::MouseButtonPress, spot(step), Qt::RightButton, Qt::RightButton);
+          mouse(QEvent::MouseButtonRelease, spot(step), Qt::RightButton, Qt::NoButton);
+          break;
       }
     ExpectListState(item(IDC_PATHLIST), c);
   }
+}
+
+// A list longer than it shows: rows of the Windows list view's height, Page Down to the last row shown whole and then
+// a page minus a row on, Page Up back to the first row shown, the wheel three rows a notch, and a click on the row
+// the list shows last after it (the figures Wine's list view gives the same panel).
+TEST_F(ViewTest, PageKeysAndWheelAsTheWindowsListView) {
+  HWND listHandle = item(IDC_PATHLIST);
+  for (int i = 2; i < 40; i++) {
+    std::string path = "D:\\Folder" + std::to_string(100 + i);
+    LVITEMA row = {};
+    row.mask = LVIF_TEXT;
+    row.iItem = i;
+    row.pszText = path.data();
+    SendMessageA(listHandle, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row));
+  }
+  vq::SyncView();
+  auto* list = Shown<QTreeWidget>(listHandle);
+  list->setFocus(Qt::MouseFocusReason);
+  auto focused = [listHandle] {
+    for (int row = 0; row < 40; row++)
+      if (SendMessageA(listHandle, LVM_GETITEMSTATE, row, LVIS_FOCUSED)) return row;
+    return -1;
+  };
+  auto key = [list](int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+  };
+  ASSERT_EQ(list->visualItemRect(list->topLevelItem(0)).height(), 17);
+  ASSERT_TRUE(vq::SelectListRow(listHandle, 0));
+  key(Qt::Key_PageDown);
+  EXPECT_EQ(focused(), 5) << "the last row shown whole";
+  key(Qt::Key_PageDown);
+  EXPECT_EQ(focused(), 10) << "a page minus a row on";
+  key(Qt::Key_PageUp);
+  EXPECT_EQ(focused(), 5) << "the first row shown";
+  key(Qt::Key_Home);
+  Wheel(list->viewport(), 1);  // a notch towards the person
+  vq::SyncView();
+  EXPECT_EQ(list->verticalScrollBar()->value(), 3) << "three rows a notch";
+  QPoint bottom(list->viewport()->width() / 2, list->viewport()->height() - 3);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(bottom), QPointF(list->viewport()->mapToGlobal(bottom)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &press);
+  EXPECT_EQ(focused(), 9) << "the row partly shown at the bottom";
+  vq::SyncView();
+  EXPECT_EQ(list->verticalScrollBar()->value(), 4) << "scrolled to show it whole";
 }
 
 // The combo box's open list, answered as the Windows combo box answers it (the table is the Windows build's too).
@@ -314,10 +377,10 @@ TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
   auto key = [&box](EditKey which) {
     static const QKeyCombination keys[] = {Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_Backspace,
                                            Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_U, Qt::SHIFT | Qt::Key_Delete,
-                                           QKeyCombination(Qt::Key_Return)};
+                                           QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Backspace)};
     QKeyCombination combination = keys[static_cast<int>(which)];
     QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(),
-                    which == EditKey::Return ? QString("\r") : QString());
+                    which == EditKey::Return ? QString("\r") : which == EditKey::Backspace ? QString("\b") : QString());
     QApplication::sendEvent(box, &press);
   };
   auto middleClick = [&box] {
@@ -353,9 +416,10 @@ TEST_F(ViewTest, EditKeysAsTheWindowsEditControl) {
   }
 }
 
-// An up-down control beside a disabled box is greyed and a real click on its arrow does nothing; once the
-// box is enabled the same click moves it.
-TEST_F(ViewTest, SpinnerIsGreyedAndInertWhileItsBoxIsDisabled) {
+// An up-down control beside a disabled box has its arrows greyed and a real click on one does nothing, though the
+// wheel over it still moves it, as the Windows control takes it; once the box is enabled the click moves it and
+// gives the box the focus.
+TEST_F(ViewTest, SpinnerArrowsAreGreyedAndInertWhileItsBoxIsDisabled) {
   HWND months = item(IDC_MONTHS);
   HWND spinner = CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_SETBUDDYINT, 10, 10, 50, 50,
                                      panel, 0, GetModuleHandleA(nullptr), months, 12, 1, 1);
@@ -366,26 +430,32 @@ TEST_F(ViewTest, SpinnerIsGreyedAndInertWhileItsBoxIsDisabled) {
   ASSERT_NE(arrows, nullptr);
   QList<QToolButton*> buttons = arrows->findChildren<QToolButton*>();
   ASSERT_EQ(buttons.size(), 2);
-  EXPECT_FALSE(arrows->isEnabled()) << "greyed with its box";
+  EXPECT_FALSE(buttons[0]->isEnabled()) << "greyed with its box";
   Seen.clear();
   for (int i = 0; i < 3; i++) Click(buttons[0]);
   char text[16];
   GetWindowTextA(months, text, sizeof text);
   EXPECT_STREQ(text, "1") << "three clicks on the up arrow of a greyed box";
   EXPECT_FALSE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2)));
+  Wheel(arrows, -2);  // two notches away from the person
+  GetWindowTextA(months, text, sizeof text);
+  EXPECT_STREQ(text, "3") << "the wheel over the arrows";
+  EXPECT_TRUE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 3)));
 
   EnableWindow(months, TRUE);
   vq::SyncView();
-  EXPECT_TRUE(arrows->isEnabled()) << "live again with its box";
+  EXPECT_TRUE(buttons[0]->isEnabled()) << "live again with its box";
   Click(buttons[0]);
   GetWindowTextA(months, text, sizeof text);
-  EXPECT_STREQ(text, "2");
-  EXPECT_TRUE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2)));
+  EXPECT_STREQ(text, "4");
+  EXPECT_TRUE(Saw(panel, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 4)));
+  EXPECT_EQ(GetFocus(), months) << "a click on the arrows focuses the box";
 }
 
-// The wheel turned over the combo box changes nothing while another control has the focus; it goes to the
-// focused control, as Windows sends it. With the focus on the combo box it moves the choice.
-TEST_F(ViewTest, WheelReachesOnlyTheFocusedControl) {
+// The wheel goes to the control under the pointer, focused or not, as Wine gives it: over the combo box it moves
+// the choice while the list has the focus, and over an edit box it changes nothing though the combo box has the
+// focus.
+TEST_F(ViewTest, WheelGoesToTheControlUnderThePointer) {
   HWND combo = item(IDC_AGECOMBO);
   auto* shownCombo = Shown<QComboBox>(combo);
   auto* list = Shown<QTreeWidget>(item(IDC_PATHLIST));
@@ -394,14 +464,17 @@ TEST_F(ViewTest, WheelReachesOnlyTheFocusedControl) {
   ASSERT_TRUE(vq::PumpMessagesUntil([listHandle] { return GetFocus() == listHandle; }, 5000));
   Seen.clear();
   Wheel(shownCombo, 1);
-  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0) << "the unfocused combo box keeps \"Not accessed\"";
-  EXPECT_EQ(shownCombo->currentIndex(), 0);
-  EXPECT_FALSE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1) << "the combo box under the pointer takes the wheel";
+  EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
+  EXPECT_EQ(GetFocus(), listHandle) << "and not the focus";
 
   shownCombo->setFocus(Qt::MouseFocusReason);
-  Wheel(shownCombo, 1);
-  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1) << "the focused combo box takes the wheel";
-  EXPECT_TRUE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
+  Seen.clear();
+  EnableWindow(item(IDC_MONTHS), TRUE);
+  vq::SyncView();
+  Wheel(Shown<QLineEdit>(item(IDC_MONTHS)), -1);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1) << "the focused combo box, the wheel over the months box";
+  EXPECT_FALSE(Saw(panel, WM_COMMAND, MAKEWPARAM(IDC_AGECOMBO, CBN_SELCHANGE)));
 }
 
 // The classic look, read from the drawn pixels: the face colour behind the panel and in the status bar, the

@@ -341,13 +341,15 @@ TEST_F(PanelTest, UpDownPlacedAtItsBuddy) {
   EXPECT_EQ(placed.top, buddy.top);
   EXPECT_EQ(placed.bottom, buddy.bottom);
 
-  // The days box is multiline: no EN_CHANGE when the spinner sets it, but the scroll notice still comes.
+  // The days box is multiline: no EN_CHANGE when the spinner sets it, but the scroll notice still comes. The click
+  // gives the box the focus (EN_SETFOCUS).
   HWND daysSpinner = CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_SETBUDDYINT, 10, 10, 50,
                                          50, panel, 1, GetModuleHandleA(nullptr), item(IDC_DAYS), 30, 1, 30);
   Messages.clear();
   EXPECT_TRUE(vq::ClickUpDown(daysSpinner, false));
   EXPECT_EQ(TextOf(item(IDC_DAYS)), "29");
-  EXPECT_TRUE(commandsFrom(IDC_DAYS).empty());
+  for (const Seen& command : commandsFrom(IDC_DAYS)) EXPECT_NE(HIWORD(command.wParam), EN_CHANGE);
+  EXPECT_EQ(GetFocus(), item(IDC_DAYS));
   EXPECT_EQ(Only(WM_VSCROLL).size(), 2u);
 }
 

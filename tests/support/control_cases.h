@@ -43,11 +43,12 @@ inline void FillPanelForCases(HWND panel) {
 
 // --- The folder list: two rows, both ticked, none focused or selected, the list with the keyboard focus.
 
-enum class ListKey { Space, Down, Up, End };
-enum class ListSpot { TickBox, Text };  // a row's tick box, or the middle of its text
+enum class ListKey { Space, Down, Up, End, D };  // D: the letter d typed
+enum class ListSpot { TickBox, Text, Empty };  // a row's tick box, the middle of its text, or below the rows
 
 struct ListStep {
-  enum Kind { Key, Press, Move, Release, DoubleClick } kind;  // DoubleClick: the second press of a double click
+  // DoubleClick: the second press of a double click; RightClick: the right button pressed and released
+  enum Kind { Key, Press, Move, Release, DoubleClick, RightClick } kind;
   ListKey key;
   int row;
   ListSpot spot;
@@ -65,7 +66,9 @@ struct ListCase {
 
 // As the Windows list view (report view, single selection, LVS_EX_CHECKBOXES) answers under Wine: no focused row
 // until a key or a click on a row sets one, a tick swapped on the button's press and once per double-click without
-// moving the focus or the selection, a drag moving nothing.
+// moving the focus or the selection, a drag moving nothing, the right button selecting the row under it, a click
+// below the rows clearing the selection but keeping the focused row, and a typed letter moving to the next row
+// starting with it (both rows start with "D:\"), round to the first.
 inline const std::vector<ListCase>& ListCases() {
   using S = ListStep;
   const ListSpot tick = ListSpot::TickBox, text = ListSpot::Text;
@@ -99,6 +102,22 @@ inline const std::vector<ListCase>& ListCases() {
        {S::Mouse(S::Press, 0, text), S::Mouse(S::Move, 1, text), S::Mouse(S::Release, 1, text)},
        {true, true},
        0},
+      {"d typed first thing, then Space: the first row", {S::Pressed(ListKey::D), S::Pressed(ListKey::Space)},
+       {false, true}, 0},
+      {"End, then d: round to the first row", {S::Pressed(ListKey::End), S::Pressed(ListKey::D)}, {true, true}, 0},
+      {"d, d: no row starts with \"dd\"", {S::Pressed(ListKey::D), S::Pressed(ListKey::D)}, {true, true}, 0},
+      {"a right click on row 1's text, then Space", {S::Mouse(S::RightClick, 1, text), S::Pressed(ListKey::Space)},
+       {true, false}, 1},
+      {"a right click on row 1's tick box: selected, the tick kept", {S::Mouse(S::RightClick, 1, tick)}, {true, true},
+       1},
+      {"row 1 clicked, then below the rows: the selection cleared",
+       {S::Mouse(S::Press, 1, text), S::Mouse(S::Release, 1, text), S::Mouse(S::Press, 0, ListSpot::Empty),
+        S::Mouse(S::Release, 0, ListSpot::Empty)},
+       {true, true}, -1},
+      {"row 1 clicked, then below the rows, then Space: row 1 kept the focus and is selected again",
+       {S::Mouse(S::Press, 1, text), S::Mouse(S::Release, 1, text), S::Mouse(S::Press, 0, ListSpot::Empty),
+        S::Mouse(S::Release, 0, ListSpot::Empty), S::Pressed(ListKey::Space)},
+       {true, false}, 1},
   };
   return cases;
 }
@@ -145,7 +164,7 @@ inline const std::vector<ComboListCase>& ComboListCases() {
 // --- The age boxes (digits only, a limit of two characters), each case from its starting text with the box
 // focused.
 
-enum class EditKey { CtrlV, CtrlA, CtrlBackspace, CtrlK, CtrlU, ShiftDelete, Return };
+enum class EditKey { CtrlV, CtrlA, CtrlBackspace, CtrlK, CtrlU, ShiftDelete, Return, Backspace };
 
 struct EditStep {
   enum Kind {
@@ -175,7 +194,8 @@ struct EditCase {
 };
 
 // As the Windows edit control answers: a paste taken whole and cut to the limit whatever ES_NUMBER says, as
-// documented; Shift+Del cuts the selection, if any (WM_CUT); Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U do nothing.
+// documented, and what it brought deleted as any character is; Shift+Del cuts the selection, if any (WM_CUT), and
+// without one deletes the character before the caret; Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U do nothing.
 // Where Wine and the documentation differ: the edit control has no action for the middle button, where Wine pastes
 // the clipboard at the caret; the days box is ES_MULTILINE without ES_WANTRETURN or ES_AUTOVSCROLL, and the program
 // has no dialog keyboard handling, so Return reaches the box, which shows one line: the documentation has it beep
@@ -195,12 +215,22 @@ inline const std::vector<EditCase>& EditCases() {
        "12"},
       {"Shift+Del at the start, nothing selected: nothing", false, "12",
        {S::Do(S::CaretHome), S::Pressed(EditKey::ShiftDelete)}, "12"},
+      {"Shift+Del at the end, nothing selected: the character before the caret deleted", false, "12",
+       {S::Do(S::CaretEnd), S::Pressed(EditKey::ShiftDelete)}, "1"},
       {"Shift+Del with \"12\" selected: cut to the clipboard", false, "12",
        {S::Do(S::Clipboard, "5"), S::Do(S::SelectAll), S::Pressed(EditKey::ShiftDelete)}, "", nullptr, "12"},
       {"a middle click before \"1\" with \"5\" on the clipboard, then \"7\" typed: the caret stays at the end",
        false, "1", {S::Do(S::CaretEnd), S::Do(S::Clipboard, "5"), S::Do(S::MiddleClick), S::Do(S::Type, "7")}, "17",
        "15"},
       {"Return in the days box", true, "1", {S::Do(S::CaretEnd), S::Pressed(EditKey::Return)}, "1", "1\r"},
+      {"\" 5\" pasted, Backspace at the end, then \"3\" typed: the pasted 5 deleted", false, "1",
+       {S::Do(S::SelectAll), S::Do(S::Clipboard, " 5"), S::Pressed(EditKey::CtrlV), S::Do(S::CaretEnd),
+        S::Pressed(EditKey::Backspace), S::Do(S::Type, "3")},
+       " 3"},
+      {"\"ab\" pasted, then Backspace twice: deleted", false, "1",
+       {S::Do(S::SelectAll), S::Do(S::Clipboard, "ab"), S::Pressed(EditKey::CtrlV), S::Do(S::CaretEnd),
+        S::Pressed(EditKey::Backspace), S::Pressed(EditKey::Backspace)},
+       ""},
   };
   return cases;
 }

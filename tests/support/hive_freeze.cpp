@@ -1,48 +1,54 @@
-// A layer under SQLite's own file layer that stops the process once it holds a chosen lock.
+// Stopping a process at the moments of its use of the hive that only SQLite's file layer sees: the fcntl of the
+// stand-in's table of system calls, which SQLite's locks go through, stops the process once it holds the moment's
+// lock.
 #include "support/hive_freeze.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+#include "system_calls.h"
 
 namespace {
 
-sqlite3_vfs* Base = nullptr;
-sqlite3_vfs Layer;
-sqlite3_io_methods Methods;
 HiveMoment Moment;
 
-// The write-ahead log's lock that rebuilding its index takes exclusively (SQLite's WAL_RECOVER_LOCK).
-constexpr int RecoverLock = 2;
+// The bytes SQLite locks, as its file format describes them: a connection's exclusive lock of the database file is a
+// write lock of the 510 shared bytes that follow the pending and the reserved byte (0x40000000 and on); the locks of
+// the write-ahead log are bytes 120 to 127 of its index (the -shm file), the third of them the lock that rebuilding
+// the index takes.
+constexpr off_t SharedFirst = 0x40000000 + 2;
+constexpr off_t SharedSize = 510;
+constexpr off_t RecoverLockByte = 120 + 2;
 
-struct LayerFile {
-  sqlite3_file base;
-  sqlite3_file* real;
-};
-
-sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<LayerFile*>(file)->real; }
-
-int Lock(sqlite3_file* file, int level) {
-  int result = Real(file)->pMethods->xLock(Real(file), level);
-  // A connection's only exclusive lock on the database file in log mode is the one its close takes.
-  if (result == SQLITE_OK && level == SQLITE_LOCK_EXCLUSIVE && Moment == HiveMoment::ClosingLastConnection)
-    raise(SIGSTOP);
-  return result;
+bool IsLogIndex(int fd) {
+  char link[64], target[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, target, sizeof target);
+  return length > 0 && std::string_view(target, static_cast<size_t>(length)).ends_with("-shm");
 }
 
-int ShmLock(sqlite3_file* file, int offset, int count, int flags) {
-  int result = Real(file)->pMethods->xShmLock(Real(file), offset, count, flags);
-  const bool exclusive = (flags & (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE)) == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE);
-  if (result == SQLITE_OK && exclusive && offset <= RecoverLock && RecoverLock < offset + count &&
-      Moment == HiveMoment::RebuildingLogIndex)
-    raise(SIGSTOP);
-  return result;
+// The moment's lock, taken: a write lock of the database file's shared bytes (only a close takes it, in log mode),
+// or one of the log index's locks that covers the recover lock.
+bool IsMomentsLock(int fd, const struct flock& lock) {
+  if (lock.l_type != F_WRLCK) return false;
+  if (Moment == HiveMoment::ClosingLastConnection)
+    return lock.l_start == SharedFirst && lock.l_len == SharedSize && !IsLogIndex(fd);
+  return lock.l_start <= RecoverLockByte && RecoverLockByte < lock.l_start + lock.l_len && IsLogIndex(fd);
 }
 
-int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-  auto* layered = reinterpret_cast<LayerFile*>(file);
-  layered->real = reinterpret_cast<sqlite3_file*>(layered + 1);
-  int result = Base->xOpen(Base, name, layered->real, flags, outFlags);
-  layered->base.pMethods = layered->real->pMethods ? &Methods : nullptr;
+int StoppingFcntl(int fd, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  const int result = vq::KernelCalls.fcntl(fd, command, argument);
+  const bool locks = command == F_SETLK || command == F_SETLKW;
+  if (result == 0 && locks && IsMomentsLock(fd, *static_cast<struct flock*>(argument))) raise(SIGSTOP);
   return result;
 }
 
@@ -50,35 +56,5 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
 
 void StopAtHiveMoment(HiveMoment moment) {
   Moment = moment;
-  Base = sqlite3_vfs_find(nullptr);
-  Layer = *Base;
-  Layer.zName = "stopping";
-  Layer.szOsFile = static_cast<int>(sizeof(LayerFile)) + Base->szOsFile;
-  Layer.xOpen = Open;
-  // Everything but the two locks goes straight to SQLite's own layer.
-  Methods = {};
-  Methods.iVersion = 3;
-  Methods.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
-  Methods.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); };
-  Methods.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    return Real(f)->pMethods->xWrite(Real(f), b, n, o);
-  };
-  Methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) { return Real(f)->pMethods->xTruncate(Real(f), s); };
-  Methods.xSync = [](sqlite3_file* f, int s) { return Real(f)->pMethods->xSync(Real(f), s); };
-  Methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) { return Real(f)->pMethods->xFileSize(Real(f), s); };
-  Methods.xLock = Lock;
-  Methods.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
-  Methods.xCheckReservedLock = [](sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); };
-  Methods.xFileControl = [](sqlite3_file* f, int o, void* a) { return Real(f)->pMethods->xFileControl(Real(f), o, a); };
-  Methods.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
-  Methods.xDeviceCharacteristics = [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); };
-  Methods.xShmMap = [](sqlite3_file* f, int i, int s, int e, void volatile** p) {
-    return Real(f)->pMethods->xShmMap(Real(f), i, s, e, p);
-  };
-  Methods.xShmLock = ShmLock;
-  Methods.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
-  Methods.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
-  Methods.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return Real(f)->pMethods->xFetch(Real(f), o, n, p); };
-  Methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); };
-  sqlite3_vfs_register(&Layer, 1);
+  vq::Sys.fcntl = StoppingFcntl;
 }

@@ -1,5 +1,6 @@
-// Stopping a process at the moments of its use of the hive that only SQLite's file layer sees: a layer under
-// SQLite, installed in a child, stops the child (SIGSTOP) once it holds the lock of that moment.
+// Stopping a process at the moments of its use of the hive that only SQLite's file layer sees: SQLite's locks go
+// through the stand-in's table of system calls, and its fcntl, replaced in a child, stops the child (SIGSTOP) once it
+// holds the lock of that moment.
 #pragma once
 
 enum class HiveMoment {
@@ -7,5 +8,5 @@ enum class HiveMoment {
   ClosingLastConnection,  // SQLite's close of the last connection empties the log, other connections shut out
 };
 
-// In this process: SQLite's files open through the layer from now on, and the process stops at `moment`.
+// In this process: from now on, the process stops at `moment`.
 void StopAtHiveMoment(HiveMoment moment);

@@ -145,10 +145,15 @@ class InteractionTest : public ::testing::Test {
     CloseHandle(thread);
   }
 
-  // A row's tick box (the middle of the span where the list hit-tests its state image) or its text's middle.
+  // A row's tick box (the middle of the span where the list hit-tests its state image), its text's middle, or a
+  // point below the rows.
   POINT listSpot(int row, ListSpot spot) const {
     HWND list = item(IDC_PATHLIST);
     RECT rect = {};
+    if (spot == ListSpot::Empty) {
+      GetClientRect(list, &rect);
+      return OnScreen(list, POINT{rect.right / 2, rect.bottom - 3});
+    }
     rect.left = spot == ListSpot::TickBox ? LVIR_BOUNDS : LVIR_LABEL;
     SendMessageA(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
     POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
@@ -179,13 +184,14 @@ TEST_F(InteractionTest, ListKeysAndClicksAsTheLinuxViewExpects) {
     std::vector<POINT> spots;
     for (const ListStep& step : c.steps) spots.push_back(listSpot(step.row, step.spot));
     act([&] {
-      static const WORD keys[] = {VK_SPACE, VK_DOWN, VK_UP, VK_END};
+      static const WORD keys[] = {VK_SPACE, VK_DOWN, VK_UP, VK_END, 'D'};
       for (size_t i = 0; i < c.steps.size(); i++) switch (c.steps[i].kind) {
           case ListStep::Key: Stroke(keys[static_cast<int>(c.steps[i].key)]); break;
           case ListStep::Press:
           case ListStep::DoubleClick: MouseAt(spots[i], MOUSEEVENTF_LEFTDOWN); break;
           case ListStep::Move: MouseAt(spots[i], 0); break;
           case ListStep::Release: MouseAt(spots[i], MOUSEEVENTF_LEFTUP); break;
+          case ListStep::RightClick: MouseAt(spots[i], MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_RIGHTUP); break;
         }
     });
     ExpectListState(item(IDC_PATHLIST), c);
@@ -237,7 +243,8 @@ TEST_F(InteractionTest, EditKeysAndClicksAsTheLinuxViewExpects) {
     POINT first = OnScreen(box, POINT{3, 6});
     act([&] {
       static const WORD keys[][2] = {{'V', VK_CONTROL}, {'A', VK_CONTROL}, {VK_BACK, VK_CONTROL}, {'K', VK_CONTROL},
-                                     {'U', VK_CONTROL}, {VK_DELETE, VK_SHIFT}, {VK_RETURN, 0}};
+                                     {'U', VK_CONTROL}, {VK_DELETE, VK_SHIFT}, {VK_RETURN, 0},
+                                     {VK_BACK, 0}};
       for (const EditStep& step : c.steps) switch (step.kind) {
           case EditStep::SelectAll: SendMessageA(box, EM_SETSEL, 0, -1); break;
           case EditStep::CaretHome: SendMessageA(box, EM_SETSEL, 0, 0); break;

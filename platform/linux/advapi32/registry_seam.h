@@ -1,6 +1,8 @@
 // Seams in the registry calls for tests: a function called before each call that writes opens the hive, so that a
 // test can end a process between two writes as a kill would, or act as another process at that moment; and one
 // called before each read of a value, which can fail the read as the registry may.
+// They stand between registry calls, a moment that no system call marks (the table of system calls, system_calls.h,
+// serves faults of the hive's files), where another process may take the hive and this one holds nothing of it.
 #pragma once
 
 #include "win_types.h"

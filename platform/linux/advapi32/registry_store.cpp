@@ -17,10 +17,12 @@
 #include <unordered_map>
 
 #include "file_time.h"
+#include "hive_system_calls.h"
 #include "last_error.h"
 #include "prefix.h"
 #include "registry_path.h"
 #include "registry_text.h"
+#include "system_calls.h"
 
 namespace vq {
 
@@ -190,7 +192,8 @@ LONG ErrorFromSqlite(int result, sqlite3* db) {
 LONG MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     std::string part = folder.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
+    if (!part.empty() && Sys.mkdirat(AT_FDCWD, part.c_str(), 0755) != 0 && errno != EEXIST)
+      return ErrorFromErrno(errno);
     if (slash == std::string::npos) return ERROR_SUCCESS;
   }
 }
@@ -199,10 +202,10 @@ LONG MakeFolders(const std::string& folder) {
 // ever sees a hive file without its marks and schema. If another process got there first, its hive stays.
 LONG CreateHive(const std::string& folder, const std::string& hive) {
   std::string temporary = folder + "/.hive-XXXXXX";
-  int descriptor = mkstemp(temporary.data());
+  int descriptor = Sys.mkstemp(temporary.data());
   if (descriptor < 0) return ErrorFromErrno(errno);
-  fchmod(descriptor, 0644);
-  close(descriptor);
+  Sys.fchmod(descriptor, 0644);
+  Sys.close(descriptor);
   sqlite3* db = nullptr;
   int result = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (result == SQLITE_OK) {
@@ -214,9 +217,10 @@ LONG CreateHive(const std::string& folder, const std::string& hive) {
   }
   LONG error = ErrorFromSqlite(result, db);
   sqlite3_close(db);
-  if (error == ERROR_SUCCESS && link(temporary.c_str(), hive.c_str()) != 0 && errno != EEXIST)
+  if (error == ERROR_SUCCESS && Sys.linkat(AT_FDCWD, temporary.c_str(), AT_FDCWD, hive.c_str(), 0) != 0 &&
+      errno != EEXIST)
     error = ErrorFromErrno(errno);
-  unlink(temporary.c_str());
+  Sys.unlinkat(AT_FDCWD, temporary.c_str(), 0);
   return error;
 }
 
@@ -229,24 +233,24 @@ bool Unchanged(const struct stat& a, const struct stat& b) {
 // it changed meanwhile or cannot be read. A missing file reads as empty.
 bool ReadSteadyFile(const std::string& path, std::string* bytes) {
   bytes->clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = Sys.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return errno == ENOENT;
   struct stat before, after;
-  bool whole = fstat(fd, &before) == 0;
+  bool whole = Sys.fstat(fd, &before) == 0;
   if (whole) {
     bytes->resize(static_cast<size_t>(before.st_size));
-    whole = pread(fd, bytes->data(), bytes->size(), 0) == before.st_size && fstat(fd, &after) == 0 &&
+    whole = Sys.pread(fd, bytes->data(), bytes->size(), 0) == before.st_size && Sys.fstat(fd, &after) == 0 &&
             Unchanged(before, after);
   }
-  close(fd);
+  Sys.close(fd);
   return whole;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = Sys.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  return close(fd) == 0 && written;
+  const bool written = Sys.write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return Sys.close(fd) == 0 && written;
 }
 
 }  // namespace
@@ -270,7 +274,7 @@ bool HiveSnapshot::take(const std::string& hive) {
     return false;
   const char* temporary = getenv("TMPDIR");
   folder_ = std::string(temporary && *temporary ? temporary : "/tmp") + "/vq-hive-XXXXXX";
-  if (!mkdtemp(folder_.data())) {
+  if (!Sys.mkdtemp(folder_.data())) {
     folder_.clear();
     return false;
   }
@@ -284,22 +288,23 @@ bool HiveSnapshot::take(const std::string& hive) {
 HiveSnapshot::~HiveSnapshot() {
   sqlite3_close(db);
   if (folder_.empty()) return;
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((folder_ + "/hklm.hive" + suffix).c_str());
-  rmdir(folder_.c_str());
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    Sys.unlinkat(AT_FDCWD, (folder_ + "/hklm.hive" + suffix).c_str(), 0);
+  Sys.unlinkat(AT_FDCWD, folder_.c_str(), AT_REMOVEDIR);
 }
 
 namespace {
 
 LONG CheckHiveFile(const std::string& hive, struct stat* status) {
-  if (stat(hive.c_str(), status) != 0)
+  if (Sys.fstatat(AT_FDCWD, hive.c_str(), status, 0) != 0)
     return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
   return S_ISREG(status->st_mode) ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
 LONG CheckHiveWritable(const std::string& hive, struct stat* status) {
   if (LONG error = CheckHiveFile(hive, status)) return error;
-  bool writable = faccessat(AT_FDCWD, hive.c_str(), W_OK, AT_EACCESS) == 0 &&
-                  faccessat(AT_FDCWD, PrefixFolder().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  bool writable = Sys.faccessat(AT_FDCWD, hive.c_str(), W_OK, AT_EACCESS) == 0 &&
+                  Sys.faccessat(AT_FDCWD, PrefixFolder().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   return writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
@@ -366,6 +371,7 @@ LONG HiveSession::checkMarks() {
 }
 
 LONG HiveSession::open(HiveAccess access) {
+  RouteHiveCalls();
   hold_ = std::unique_lock<std::mutex>(ConnectionLock);
   std::string folder = PrefixFolder();
   std::string hive = HiveFile();

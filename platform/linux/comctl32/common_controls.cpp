@@ -97,8 +97,11 @@ LRESULT ListMessage(Window& list, UINT message, WPARAM wParam, LPARAM lParam, No
       return (index >= 0 && index < static_cast<int>(list.columns.size())) ? list.columns[index].width : 0;
     case LVM_DELETEALLITEMS:
       list.rows.clear();
+      list.topRow = 0;
       TouchLocked(list);
       return TRUE;
+    case LVM_GETTOPINDEX:
+      return list.topRow;
     case LVM_GETITEMCOUNT:
       return count;
     case LVM_INSERTITEMA: {
@@ -217,6 +220,22 @@ void ChangeRowStateLocked(Window& list, int row, UINT state, UINT mask, Notifica
   note.listView.uOldState = old;
   note.listView.uChanged = LVIF_STATE;
   notifications.push_back(note);
+}
+
+int RowsPerPageLocked(const Window& list) { return std::max(1, ClientHeightOf(list) / ListRowHeight); }
+
+void ScrollListLocked(Window& list, int top) {
+  int highest = std::max(0, static_cast<int>(list.rows.size()) - RowsPerPageLocked(list));
+  top = Clamp(top, 0, highest);
+  if (top == list.topRow) return;
+  list.topRow = top;
+  TouchLocked(list);
+}
+
+void EnsureRowVisibleLocked(Window& list, int row) {
+  int page = RowsPerPageLocked(list);
+  if (row < list.topRow) ScrollListLocked(list, row);
+  else if (row > list.topRow + page - 1) ScrollListLocked(list, row - page + 1);
 }
 
 bool ReadBuddyPositionLocked(Window& upDown) {

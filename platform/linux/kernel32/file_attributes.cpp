@@ -12,6 +12,7 @@
 
 #include "file_time.h"
 #include "folder_access.h"
+#include "system_calls.h"
 
 namespace vq {
 namespace {
@@ -59,7 +60,7 @@ FILETIME FileTimeOf(const struct statx_timestamp& stamp) { return FileTimeFromUn
 }  // namespace
 
 bool StatEntry(int folder, const char* name, struct statx* info, int extraFlags) {
-  return statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | extraFlags, StatMask, info) == 0;
+  return Sys.statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | extraFlags, StatMask, info) == 0;
 }
 
 uint64_t DeviceOf(const struct statx& info) {
@@ -103,18 +104,10 @@ void FillFindData(const struct statx& info, DWORD attributes, WIN32_FIND_DATAA* 
 
 }  // namespace vq
 
-// A mount point is recognised by its device or the kernel's mount-root mark; a drive's own root is never one. An
-// entry the thread's search listed that its name no longer reaches is not found.
+// A mount point is recognised by its device or the kernel's mark; a drive's own root is never one. An entry the
+// thread's search listed that its name no longer reaches is not found.
 DWORD GetFileAttributesA(LPCSTR path) {
-  DWORD attributes = INVALID_FILE_ATTRIBUTES;
-  vq::OnNamedEntry(path, vq::EntryAction::Examine, [&](const vq::NamedEntry& entry) {
-    struct statx info;
-    const char* name = entry.name.c_str();
-    if (!vq::StatEntry(entry.folder->fd, name, &info, name[0] == '\0' ? AT_EMPTY_PATH : 0) ||
-        !vq::IsListedEntry(entry, info))
-      return false;
-    attributes = vq::AttributesInFolder(info, name, entry.folder->device);
-    return true;
-  });
-  return attributes;
+  const std::optional<vq::CheckedEntry> entry = vq::LookUpEntry(path, vq::EntryAction::Examine);
+  if (!entry) return INVALID_FILE_ATTRIBUTES;
+  return vq::AttributesInFolder(entry->seen(), entry->name().c_str(), entry->folder()->device);
 }

@@ -1,11 +1,10 @@
 // CreateFileA, ReadFile and SetFileTime: opening an existing file for reading without touching its access time.
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "file_time.h"
 #include "handle_table.h"
 #include "folder_access.h"
+#include "system_calls.h"
 #include "win_files.h"
 
 namespace {
@@ -13,7 +12,7 @@ namespace {
 struct OpenFile : vq::HandleObject {
   static constexpr vq::HandleKind Kind = vq::HandleKind::File;
   OpenFile(int fd, DWORD access) : vq::HandleObject(Kind), fd(fd), access(access) {}
-  ~OpenFile() override { close(fd); }
+  ~OpenFile() override { vq::Sys.close(fd); }
   const int fd;
   const DWORD access;
 };
@@ -48,21 +47,10 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  const int openFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOATIME;
-  int fd = -1;
-  const bool opened = vq::OnNamedEntry(path, vq::EntryAction::Open, [&](const vq::NamedEntry& entry) {
-    const char* name = entry.name.empty() ? "." : entry.name.c_str();
-    fd = vq::OpenBeneath(*entry.folder, name, openFlags);
-    if (fd < 0 && errno == EPERM) fd = vq::OpenBeneath(*entry.folder, name, openFlags & ~O_NOATIME);  // not the owner
-    if (fd < 0) return false;
-    if (vq::CheckListedEntry(entry, fd)) return true;
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return false;
-  });
-  if (!opened) return INVALID_HANDLE_VALUE;
-  return vq::AddHandle(std::make_shared<OpenFile>(fd, access));
+  std::optional<vq::CheckedEntry> entry =
+      vq::LookUpEntry(path, vq::EntryAction::Open, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (!entry) return INVALID_HANDLE_VALUE;
+  return vq::AddHandle(std::make_shared<OpenFile>(entry->TakeDescriptor(), access));
 }
 
 // Synchronous reads only. Fewer bytes than asked means the end of the file was reached; that is success.
@@ -79,7 +67,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
     return FALSE;
   }
   ssize_t count;
-  do count = ::read(open->fd, buffer, toRead);
+  do count = vq::Sys.read(open->fd, buffer, toRead);
   while (count < 0 && errno == EINTR);
   if (count < 0) {
     vq::SetLastErrorFromErrno(errno);
@@ -101,7 +89,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const
   }
   if (LeavesTime(lastAccess) && LeavesTime(lastWrite)) return TRUE;
   const timespec times[2] = {TimeToSet(lastAccess), TimeToSet(lastWrite)};
-  if (futimens(open->fd, times) != 0) {
+  if (vq::Sys.futimens(open->fd, times) != 0) {
     vq::SetLastErrorFromErrno(errno);
     return FALSE;
   }

@@ -3,17 +3,17 @@
 #include "folder_access.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "file_attributes.h"
+#include "linux_path.h"
 #include "prefix.h"
+#include "system_calls.h"
 #include "win_files.h"
 
 namespace vq {
@@ -22,6 +22,15 @@ namespace {
 // The folders the thread searched and works below, from the outermost: each lies below the one before. A search
 // keeps those on its way and lets go of the rest, so there are never more than a path has components.
 thread_local std::vector<std::shared_ptr<Folder>> Held;
+
+// The entry a path names, before its check: its folder, its Linux name ("" names the folder itself: a drive's root),
+// and what the thread's search of that folder saw of it (type 0 when no search described it: it is then whatever
+// the name reaches when acted on).
+struct NamedEntry {
+  std::shared_ptr<Folder> folder;
+  std::string name;
+  EntryIdentity listed;
+};
 
 // The linux_dirent64 records that getdents64 fills in.
 struct RawDirent {
@@ -32,27 +41,30 @@ struct RawDirent {
   char name[1];
 };
 
-// Reads the names of the folder from their start into `listing`; false with errno set.
+}  // namespace
+
 bool ReadNames(Descriptor* descriptor, FolderListing* listing) {
-  if (descriptor->read && lseek(descriptor->fd, 0, SEEK_SET) != 0) return false;
+  if (descriptor->read && Sys.lseek(descriptor->fd, 0, SEEK_SET) != 0) return false;
   descriptor->read = true;
   // On the heap: static thread-local storage lives on each thread's stack, which may be small.
   static thread_local std::vector<uint64_t> space(64 * 1024 / sizeof(uint64_t));
   char* buffer = reinterpret_cast<char*>(space.data());
   for (;;) {
-    const long count = syscall(SYS_getdents64, descriptor->fd, buffer, space.size() * sizeof(uint64_t));
+    const ssize_t count = Sys.getdents64(descriptor->fd, buffer, space.size() * sizeof(uint64_t));
     if (count < 0) return false;
     if (count == 0) {
       listing->Index();
       return true;
     }
-    for (long offset = 0; offset < count;) {
+    for (ssize_t offset = 0; offset < count;) {
       const auto* record = reinterpret_cast<const RawDirent*>(buffer + offset);
       listing->Add(record->name, record->type);
       offset += record->length;
     }
   }
 }
+
+namespace {
 
 // Gives a readable folder its names, read now, unless it has them; false with errno set when they cannot be read.
 bool ReadListing(Folder* folder) {
@@ -81,9 +93,9 @@ std::shared_ptr<Folder> OpenedFolder(int fd, bool readable) {
 // opened so that reading their names keeps their access times (O_NOATIME) where the user owns them.
 bool OpenDriveRoot(const std::string& prefix, char drive, std::shared_ptr<Folder>* root) {
   std::string path = DriveFolder(prefix) + '/' + drive + ':';
-  if (drive == 'z' && access(path.c_str(), F_OK) != 0 && errno == ENOENT) path = "/";
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // not the owner
+  if (drive == 'z' && Sys.faccessat(AT_FDCWD, path.c_str(), F_OK, 0) != 0 && errno == ENOENT) path = "/";
+  int fd = Sys.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME, 0);
+  if (fd < 0 && errno == EPERM) fd = Sys.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);  // not the owner
   if (fd < 0) {
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
     return false;
@@ -99,6 +111,20 @@ bool OpenDriveRoot(const std::string& prefix, char drive, std::shared_ptr<Folder
   folder->plainlySpelled = true;
   *root = std::move(folder);
   return true;
+}
+
+// True when `info` (a look at the entry, or at what opening it gave) is the file the search listed as `listed` (see
+// EntryIdentity), not written since unless it is a folder, or when no search described the entry (type 0); else
+// false with errno ENOENT: the listed entry is gone.
+bool IsListedEntry(const EntryIdentity& listed, const struct statx& info) {
+  if (listed.type == 0) return true;
+  const EntryIdentity now = IdentityOf(info);
+  if (now.device == listed.device && now.inode == listed.inode && now.type == listed.type &&
+      (now.born == 0 || listed.born == 0 || now.born == listed.born) &&
+      (listed.type == S_IFDIR || (now.written == listed.written && now.size == listed.size)))
+    return true;
+  errno = ENOENT;
+  return false;
 }
 
 // Finds in `folder` the entry the component `component` reaches, into `entry`: one its names held when read (with
@@ -158,7 +184,7 @@ bool StepInto(const std::shared_ptr<Folder>& parent, const std::string& componen
     return false;
   }
   std::shared_ptr<Folder> folder = OpenedFolder(fd, readable);
-  if (!folder || !IsListedEntry(entry, folder->opened)) {
+  if (!folder || !IsListedEntry(entry.listed, folder->opened)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
@@ -242,29 +268,93 @@ bool PlainNameIn(const Folder& folder, const char* windowsPath, std::string* com
   return true;
 }
 
-// Moves the entry `entry` names, checked as `seen` and held open meanwhile, to `toName` in the private folder
-// `toFolder`, and puts back what moved if it is not that inode.
-PrivateMove MoveHeldEntry(const NamedEntry& entry, const struct statx& seen, int toFolder, const std::string& toName) {
-  const int from = entry.folder->fd;
-  if (!RenameWithoutReplacing(from, entry.name, toFolder, toName))
-    return errno == EEXIST ? PrivateMove::Taken : errno == ENOENT ? PrivateMove::NotListed : PrivateMove::Failed;
-  MoveStep(entry, MoveMoment::Moved);
-  struct statx moved;
-  if (statx(toFolder, toName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &moved) == 0 &&
-      DeviceOf(moved) == DeviceOf(seen) && moved.stx_ino == seen.stx_ino)
-    return PrivateMove::Moved;
-  // Another entry took the name between the check and the move.
-  const bool back = RenameWithoutReplacing(toFolder, toName, from, entry.name);
-  errno = ENOENT;
-  return back ? PrivateMove::NotListed : PrivateMove::Stranded;
+// The entry `windowsPath` names, through the deepest folder the thread holds on its way, else from the drive's
+// root. A last component that the folder holds no name for fails with ERROR_FILE_NOT_FOUND.
+bool FindNamedEntry(const char* windowsPath, NamedEntry* entry) {
+  // Kept between calls: parsing a path then reuses what it allocated.
+  thread_local WindowsPath path;
+  thread_local std::string plainName;
+  // Most calls name an entry of a held folder in its plain spelling: that needs no parsing.
+  if (windowsPath) {
+    for (size_t h = Held.size(); h-- > 0;) {
+      if (PlainNameIn(*Held[h], windowsPath, &plainName) && IsPrefixFolder(Held[h]->prefix))
+        return EntryIn(Held[h], plainName, ERROR_FILE_NOT_FOUND, true, entry);
+    }
+  }
+  if (!ParseWindowsPath(windowsPath, &path) || !CheckComponents(path)) return false;
+  if (path.parts.empty()) {
+    size_t from;
+    if (!ReachFolder(path, 0, false, &entry->folder, &from)) return false;
+    entry->name.clear();
+    entry->listed = EntryIdentity{};
+    return true;
+  }
+  std::shared_ptr<Folder> folder;
+  size_t from;
+  if (!ReachFolder(path, path.parts.size() - 1, true, &folder, &from)) return false;
+  const bool held = from < Held.size() && Held[from] == folder;
+  return EntryIn(folder, path.parts.back(), ERROR_FILE_NOT_FOUND, held, entry);
+}
+
+// Where a drive's root cannot be what the call acts on.
+bool RefusesRoot(EntryAction action) {
+  return action == EntryAction::Delete || action == EntryAction::Trash || action == EntryAction::RemoveFolder;
+}
+
+// True when the call's check holds the entry open (O_PATH): it may move the entry where nobody else can change it.
+bool HoldsEntry(EntryAction action, const Folder& folder) {
+  return action == EntryAction::Trash || (action == EntryAction::Delete && OthersMayChange(folder));
 }
 
 }  // namespace
 
-Descriptor::~Descriptor() { close(fd); }
+Descriptor::~Descriptor() { Sys.close(fd); }
 
-void (*EntryStep)(EntryAction action, const char* windowsPath) = [](EntryAction, const char*) {};
-void (*MoveStep)(const NamedEntry& entry, MoveMoment moment) = [](const NamedEntry&, MoveMoment) {};
+CheckedEntry::CheckedEntry(CheckedEntry&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      name_(std::move(other.name_)),
+      seen_(other.seen_),
+      listedType_(other.listedType_),
+      fd_(other.TakeDescriptor()) {}
+
+CheckedEntry::~CheckedEntry() {
+  if (fd_ >= 0) Sys.close(fd_);
+}
+
+bool CheckedEntry::Failed() const {
+  if (errno == ENOENT && listedType_ == S_IFDIR) SetLastError(ERROR_PATH_NOT_FOUND);
+  else SetLastErrorFromErrno(errno);
+  return false;
+}
+
+std::optional<CheckedEntry> LookUpEntry(const char* windowsPath, EntryAction action, int openFlags) {
+  if (action == EntryAction::RemoveFolder) LetGoOfStagingFolder();
+  NamedEntry named;
+  if (!FindNamedEntry(windowsPath, &named)) return std::nullopt;
+  CheckedEntry entry;
+  entry.folder_ = std::move(named.folder);
+  entry.name_ = std::move(named.name);
+  entry.listedType_ = named.listed.type;
+  const Folder& folder = *entry.folder_;
+  const bool root = entry.name_.empty();
+  const char* name = root ? "." : entry.name_.c_str();
+  bool looked;
+  if (root && RefusesRoot(action)) {
+    errno = EACCES;
+    looked = false;
+  } else if (action == EntryAction::Open || HoldsEntry(action, folder)) {
+    entry.fd_ = action == EntryAction::Open ? OpenKeepingAccessTime(folder, name, openFlags)
+                                            : OpenBeneath(folder, name, O_PATH);
+    looked = entry.fd_ >= 0 && StatEntry(entry.fd_, "", &entry.seen_, AT_EMPTY_PATH);
+  } else {
+    looked = StatEntry(folder.fd, root ? "" : name, &entry.seen_, root ? AT_EMPTY_PATH : 0);
+  }
+  if (!looked || !IsListedEntry(named.listed, entry.seen_)) {
+    entry.Failed();
+    return std::nullopt;
+  }
+  return entry;
+}
 
 bool CheckComponents(const WindowsPath& path) {
   for (const std::string& part : path.parts) {
@@ -298,58 +388,10 @@ bool OpenSearchedFolder(const WindowsPath& path, std::shared_ptr<Folder>* opened
   return true;
 }
 
-bool FindNamedEntry(const char* windowsPath, NamedEntry* entry) {
-  // Kept between calls: parsing a path then reuses what it allocated.
-  thread_local WindowsPath path;
-  thread_local std::string plainName;
-  // Most calls name an entry of a held folder in its plain spelling: that needs no parsing.
-  if (windowsPath) {
-    for (size_t h = Held.size(); h-- > 0;) {
-      if (PlainNameIn(*Held[h], windowsPath, &plainName) && IsPrefixFolder(Held[h]->prefix))
-        return EntryIn(Held[h], plainName, ERROR_FILE_NOT_FOUND, true, entry);
-    }
-  }
-  if (!ParseWindowsPath(windowsPath, &path) || !CheckComponents(path)) return false;
-  if (path.parts.empty()) {
-    size_t from;
-    if (!ReachFolder(path, 0, false, &entry->folder, &from)) return false;
-    entry->name.clear();
-    entry->listed = EntryIdentity{};
-    return true;
-  }
-  std::shared_ptr<Folder> folder;
-  size_t from;
-  if (!ReachFolder(path, path.parts.size() - 1, true, &folder, &from)) return false;
-  const bool held = from < Held.size() && Held[from] == folder;
-  return EntryIn(folder, path.parts.back(), ERROR_FILE_NOT_FOUND, held, entry);
-}
-
 EntryIdentity IdentityOf(const struct statx& info) {
   const auto nanoseconds = [](const statx_timestamp& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; };
   return EntryIdentity{DeviceOf(info), info.stx_ino, (info.stx_mask & STATX_BTIME) ? nanoseconds(info.stx_btime) : 0,
                        nanoseconds(info.stx_mtime), info.stx_size, static_cast<uint32_t>(info.stx_mode & S_IFMT)};
-}
-
-bool IsListedEntry(const NamedEntry& entry, const struct statx& info) {
-  const EntryIdentity& listed = entry.listed;
-  if (listed.type == 0) return true;
-  const EntryIdentity now = IdentityOf(info);
-  if (now.device == listed.device && now.inode == listed.inode && now.type == listed.type &&
-      (now.born == 0 || listed.born == 0 || now.born == listed.born) &&
-      (listed.type == S_IFDIR || (now.written == listed.written && now.size == listed.size)))
-    return true;
-  errno = ENOENT;
-  return false;
-}
-
-bool CheckListedEntry(const NamedEntry& entry, int opened) {
-  if (entry.listed.type == 0) return true;
-  struct statx info;
-  const int looked = opened >= 0 ? statx(opened, "", AT_EMPTY_PATH, IdentityMask, &info)
-                                 : statx(entry.folder->fd, entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                                         IdentityMask, &info);
-  if (looked != 0) return false;
-  return IsListedEntry(entry, info);
 }
 
 bool OthersMayChange(const Folder& folder) {
@@ -361,43 +403,34 @@ bool IsPrivateFolder(const struct statx& info) {
 }
 
 bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
-  if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (Sys.renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL) return false;
   // A file system without RENAME_NOREPLACE: check first, then rename.
   struct stat st;
-  if (fstatat(toFolder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (Sys.fstatat(toFolder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
-  return renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+  return Sys.renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0;
 }
 
-PrivateMove MoveIntoPrivateFolder(const NamedEntry& entry, int toFolder, const std::string& toName, bool folders) {
-  const Folder& folder = *entry.folder;
-  const int held = OpenBeneath(folder, entry.name.c_str(), O_PATH);
-  if (held < 0) return errno == ENOENT ? PrivateMove::NotListed : PrivateMove::Failed;
-  struct statx seen;
-  PrivateMove outcome;
-  if (statx(held, "", AT_EMPTY_PATH, IdentityMask, &seen) != 0) {
-    outcome = PrivateMove::Failed;
-  } else if (!IsListedEntry(entry, seen)) {
-    outcome = PrivateMove::NotListed;
-  } else if (!folders && S_ISDIR(seen.stx_mode)) {
+PrivateMove MoveIntoPrivateFolder(const CheckedEntry& entry, int toFolder, const std::string& toName, bool folders) {
+  const struct statx& seen = entry.seen();
+  if (!folders && S_ISDIR(seen.stx_mode)) {
     errno = EISDIR;
-    outcome = PrivateMove::Failed;
-  } else {
-    MoveStep(entry, MoveMoment::Checked);
-    outcome = MoveHeldEntry(entry, seen, toFolder, toName);
+    return PrivateMove::Failed;
   }
-  const int error = errno;
-  close(held);
-  errno = error;
-  return outcome;
-}
-
-void SetLastErrorOfEntry(const NamedEntry& entry, int error) {
-  if (error == ENOENT && entry.listed.type == S_IFDIR) SetLastError(ERROR_PATH_NOT_FOUND);
-  else SetLastErrorFromErrno(error);
+  const int from = entry.folder()->fd;
+  if (!RenameWithoutReplacing(from, entry.name(), toFolder, toName))
+    return errno == EEXIST ? PrivateMove::Taken : errno == ENOENT ? PrivateMove::NotListed : PrivateMove::Failed;
+  struct statx moved;
+  if (Sys.statx(toFolder, toName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &moved) == 0 &&
+      DeviceOf(moved) == DeviceOf(seen) && moved.stx_ino == seen.stx_ino)
+    return PrivateMove::Moved;
+  // Another entry took the name between the check and the move.
+  const bool back = RenameWithoutReplacing(toFolder, toName, from, entry.name());
+  errno = ENOENT;
+  return back ? PrivateMove::NotListed : PrivateMove::Stranded;
 }
 
 void ReportFileAsFolder(const char* windowsPath) {
@@ -409,28 +442,52 @@ void ReportFileAsFolder(const char* windowsPath) {
 }
 
 int OpenBeneath(const Folder& parent, const char* name, int flags) {
-  static std::atomic<bool> withoutOpenat2{false};
-  if (!withoutOpenat2.load(std::memory_order_relaxed)) {
-    open_how how = {};
-    how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
-    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = syscall(SYS_openat2, parent.fd, name, &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-    withoutOpenat2 = true;
-  }
-  const int fd = openat(parent.fd, name, flags | O_NOFOLLOW | O_CLOEXEC);
+  open_how how = {};
+  how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+  how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long opened = Sys.openat2(parent.fd, name, &how, sizeof how);
+  if (opened >= 0 || errno != ENOSYS) return static_cast<int>(opened);
+  // A kernel without openat2.
+  const int fd = Sys.openat(parent.fd, name, flags | O_NOFOLLOW | O_CLOEXEC, 0);
   struct statx info;
-  if (fd >= 0 && statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) == 0 && MountOf(info) != parent.mount) {
-    close(fd);
+  if (fd >= 0 && Sys.statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) == 0 && MountOf(info) != parent.mount) {
+    Sys.close(fd);
     errno = EXDEV;
     return -1;
   }
   return fd;
 }
 
+int OpenKeepingAccessTime(const Folder& parent, const char* name, int flags, bool* keptAccessTime) {
+  const int fd = OpenBeneath(parent, name, flags | O_NOATIME);
+  if (keptAccessTime) *keptAccessTime = fd >= 0 || errno != EPERM;
+  if (fd >= 0 || errno != EPERM) return fd;
+  return OpenBeneath(parent, name, flags & ~O_NOATIME);  // not the owner
+}
+
 void ForgetHeldFolders() {
   LetGoOfStagingFolder();
   Held.clear();
+}
+
+// Not a lookup for a call to act on: it names where the entry lies, which a listed name still tells once the entry
+// has gone.
+std::string LinuxPathOf(const char* windowsPath) {
+  const DWORD error = GetLastError();
+  NamedEntry entry;
+  std::string path;
+  if (FindNamedEntry(windowsPath, &entry)) {
+    // The kernel's name of the folder's descriptor: where the folder is now, without links.
+    std::error_code failed;
+    path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(entry.folder->fd), failed).string();
+    if (failed || path.empty() || path[0] != '/') {
+      path.clear();
+    } else if (!entry.name.empty()) {
+      path = (path == "/" ? "" : path) + "/" + entry.name;
+    }
+  }
+  SetLastError(error);
+  return path;
 }
 
 }  // namespace vq

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "folder_listing.h"
 #include "last_error.h"
@@ -26,6 +28,10 @@ struct Descriptor {
   const int fd;
   bool read = false;  // its names were read: a new reading starts by going back to their start
 };
+
+// Reads the names of the open folder `descriptor` from their start into `listing`, and indexes them (see
+// FolderListing::Index); false with errno set.
+bool ReadNames(Descriptor* descriptor, FolderListing* listing);
 
 // An open folder, reached from its drive's root (the prefix's drive link, the one link ever followed) through real
 // folders on the root's mount, each opened without following a link or crossing a mount, and each the entry that
@@ -47,15 +53,6 @@ struct Folder {
   ReadAhead readAhead;
 };
 
-// The entry a path names: its folder, its Linux name ("" names the folder itself: a drive's root), and what the
-// thread's search of that folder saw of it (type 0 when no search described it: it is then whatever the name
-// reaches when acted on).
-struct NamedEntry {
-  std::shared_ptr<Folder> folder;
-  std::string name;
-  EntryIdentity listed;
-};
-
 // False with ERROR_INVALID_NAME when a component of `path` is one that Win32 refuses.
 bool CheckComponents(const WindowsPath& path);
 
@@ -69,21 +66,61 @@ bool CheckComponents(const WindowsPath& path);
 // another mount or is no longer the entry that was listed; with ERROR_ACCESS_DENIED when it cannot be read.
 bool OpenSearchedFolder(const WindowsPath& path, std::shared_ptr<Folder>* folder);
 
-// The entry `windowsPath` names, through the deepest folder the thread holds on its way, else from the drive's
-// root. A last component that the folder holds no name for fails with ERROR_FILE_NOT_FOUND.
-bool FindNamedEntry(const char* windowsPath, NamedEntry* entry);
-
-// What a look at an entry (with IdentityMask at least) tells of which file it is.
-constexpr unsigned IdentityMask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_SIZE | STATX_BTIME;
+// What a look at an entry (StatEntry) tells of which file it is.
 EntryIdentity IdentityOf(const struct statx& info);
 
-// True when `info` (a look at the entry, or at what opening it gave) is the file the search listed (see
-// EntryIdentity), not written since unless it is a folder, or when no search described the entry; else false with
-// errno ENOENT: the listed entry is gone.
-bool IsListedEntry(const NamedEntry& entry, const struct statx& info);
-// True when the entry's name still reaches the file the search listed, or, given `opened`, when that descriptor
-// opened through the name is that file (see IsListedEntry); false with errno set.
-bool CheckListedEntry(const NamedEntry& entry, int opened = -1);
+// What a call does to the entry a path names, and so how LookUpEntry checks it.
+enum class EntryAction { Examine, Open, Delete, Trash, RemoveFolder };
+
+// An entry that a Windows path names, found and checked by LookUpEntry for what a call does. Only the lookup makes
+// one: a call cannot act on an entry that was not checked.
+class CheckedEntry {
+ public:
+  CheckedEntry(CheckedEntry&& other) noexcept;
+  CheckedEntry& operator=(CheckedEntry&&) = delete;
+  ~CheckedEntry();
+
+  // The folder it lies in, and its Linux name there ("" names the folder itself: a drive's root).
+  const std::shared_ptr<Folder>& folder() const { return folder_; }
+  const std::string& name() const { return name_; }
+  // What the check saw of it (see LookUpEntry), as StatEntry sees an entry.
+  const struct statx& seen() const { return seen_; }
+  // Open: the descriptor opened, until the caller takes it over. Trash, and Delete where others may change the
+  // folder: the entry held open (O_PATH), so that its inode number cannot pass to another file meanwhile. Else -1.
+  int descriptor() const { return fd_; }
+  int TakeDescriptor() { return std::exchange(fd_, -1); }
+  // Sets the last error for a call on the entry that failed with errno, and answers false: a listed folder that is
+  // gone is ERROR_PATH_NOT_FOUND, as Windows says of a missing folder.
+  bool Failed() const;
+
+ private:
+  CheckedEntry() = default;
+  friend std::optional<CheckedEntry> LookUpEntry(const char* windowsPath, EntryAction action, int openFlags);
+
+  std::shared_ptr<Folder> folder_;
+  std::string name_;
+  struct statx seen_;  // filled by the check before the lookup gives the entry out
+  uint32_t listedType_ = 0;
+  int fd_ = -1;
+};
+
+// The one way from a Windows path to an entry a call acts on. Finds the entry `windowsPath` names, through the
+// deepest folder the thread holds on its way, else from the drive's root, and checks it for `action`:
+// - Delete, Trash and RemoveFolder refuse a drive's root (ERROR_ACCESS_DENIED); RemoveFolder first lets go of the
+//   thread's staging folder, so that it never keeps a folder from being empty;
+// - Examine and RemoveFolder look at the entry (statx, not following a link nor triggering an automount), and so
+//   does Delete in a folder that only the user may change (it is unlinked in place, where no one else can exchange
+//   it);
+// - Open opens it with `openFlags` and O_NOATIME (without O_NOATIME where the user may not keep the access time),
+//   never through a link nor onto another mount (see OpenBeneath), and looks at what opening gave;
+// - Trash, and Delete in a folder that others may change, hold it open (O_PATH, the same way) and look at that;
+// and what it saw must be the entry the folder's search listed (see EntryIdentity), not written since unless it is
+// a folder. An entry that no search described (a name made since the search, or one in a folder that cannot be
+// read) is whatever its name reaches now. On failure null, with the last error set: ERROR_FILE_NOT_FOUND when the
+// folder holds no such name or the name no longer reaches the listed entry (ERROR_PATH_NOT_FOUND for a listed
+// folder and a missing folder on the way), else as the failing call says. A failure is final: nothing is looked up
+// again.
+std::optional<CheckedEntry> LookUpEntry(const char* windowsPath, EntryAction action, int openFlags = 0);
 
 // True when someone other than the calling user may change the entries of `folder` (rename, exchange or remove
 // them): its owner is another user, or its group or others may write it (as the permission bits, which hold the mask
@@ -97,31 +134,28 @@ bool IsPrivateFolder(const struct statx& info);
 // with EEXIST when `to` is taken.
 bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
-// What moving a listed entry into a private folder came to (see MoveIntoPrivateFolder).
+// What moving a checked entry into a private folder came to (see MoveIntoPrivateFolder).
 enum class PrivateMove {
-  Moved,      // the listed entry is there now
+  Moved,      // the checked entry is there now
   Taken,      // the name there is taken (errno EEXIST): nothing moved
-  NotListed,  // the name reaches another entry, or none (errno ENOENT): nothing moved, or what moved went back
+  NotListed,  // the name no longer reaches the checked entry (errno ENOENT): nothing moved, or what moved went back
   Stranded,   // another entry moved, and could not go back, its name being taken again: it stays there (errno ENOENT)
   Failed,     // nothing moved; errno tells why
 };
-// Moves the entry `entry` names to `toName` in `toFolder`, a folder on the same mount that only the calling user may
-// change (see IsPrivateFolder), and makes sure there, where nobody else can exchange it, that it is the entry the
-// search listed (or, for an entry no search described, the one its name reached just before). Before the move the
-// entry is opened (O_PATH, not following a link nor entering a mount) and checked against the listing, so that its
-// inode number cannot pass to another file; once moved, the name in `toFolder` must reach that inode. Another entry
-// goes back under its name with a rename that replaces nothing. A folder moves only when `folders` says so (else
-// Failed with EISDIR): a call asked for a file never moves or removes a folder.
-PrivateMove MoveIntoPrivateFolder(const NamedEntry& entry, int toFolder, const std::string& toName, bool folders);
+// Moves the entry `entry` names, held by its check (see CheckedEntry::descriptor), to `toName` in `toFolder`, a
+// folder on the same mount that only the calling user may change (see IsPrivateFolder), and makes sure there, where
+// nobody else can exchange it, that it is the held inode. Another entry goes back under its name with a rename that
+// replaces nothing. A folder moves only when `folders` says so (else Failed with EISDIR): a call asked for a file
+// never moves or removes a folder.
+PrivateMove MoveIntoPrivateFolder(const CheckedEntry& entry, int toFolder, const std::string& toName, bool folders);
 
 // Opens the entry `name` of the folder `parent` with `flags`, never through a link nor onto another mount: fails with
 // errno ELOOP at a link and EXDEV at a mount (openat2 refuses both where the kernel has it; elsewhere O_NOFOLLOW and
 // a comparison of mount ids do).
 int OpenBeneath(const Folder& parent, const char* name, int flags);
-
-// Sets the last error for a call on `entry` that failed with `error`: a listed folder that is gone is
-// ERROR_PATH_NOT_FOUND, as Windows says of a missing folder.
-void SetLastErrorOfEntry(const NamedEntry& entry, int error);
+// OpenBeneath with O_NOATIME where the user may keep the access time (the file's owner): elsewhere without it, and
+// then `keptAccessTime`, when given, is set false.
+int OpenKeepingAccessTime(const Folder& parent, const char* name, int flags, bool* keptAccessTime = nullptr);
 
 // After a call on a folder failed with ERROR_PATH_NOT_FOUND: when `windowsPath` names a file (not a link), the
 // error becomes ERROR_DIRECTORY, Windows' answer for a file where a folder is asked for.
@@ -129,32 +163,5 @@ void ReportFileAsFolder(const char* windowsPath);
 
 // Lets go of every folder the calling thread holds, and of its staging folder.
 void ForgetHeldFolders();
-
-// What a call does to the entry a path names.
-enum class EntryAction { Examine, Open, Delete, Trash, RemoveFolder };
-// What runs once the entry a path names is found and before the call acts on it (nothing, unless a test needs to
-// change the folders there, as another program may).
-extern void (*EntryStep)(EntryAction action, const char* windowsPath);
-// The moments of MoveIntoPrivateFolder, and what runs at each (nothing, unless a test needs to change the folders
-// there, as another program may).
-enum class MoveMoment {
-  Checked,  // the entry is checked against the listing and held, not yet moved
-  Moved,    // something moved under the entry's name, not yet checked again
-};
-extern void (*MoveStep)(const NamedEntry& entry, MoveMoment moment);
-
-// Runs `act(entry)` on the entry `windowsPath` names; `act` checks the entry against the listing (see
-// CheckListedEntry) and returns true on success, false with errno set. A failure is final: the path is not looked
-// up again. On failure the calling thread's last error is set and false returned.
-template <typename Act>
-bool OnNamedEntry(const char* windowsPath, EntryAction action, Act act) {
-  if (action == EntryAction::RemoveFolder) LetGoOfStagingFolder();
-  NamedEntry entry;
-  if (!FindNamedEntry(windowsPath, &entry)) return false;
-  EntryStep(action, windowsPath);
-  if (act(entry)) return true;
-  SetLastErrorOfEntry(entry, errno);
-  return false;
-}
 
 }  // namespace vq

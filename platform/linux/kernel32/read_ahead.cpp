@@ -9,10 +9,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +22,7 @@
 
 #include "file_attributes.h"
 #include "folder_access.h"
+#include "system_calls.h"
 
 namespace vq {
 
@@ -74,21 +73,16 @@ Pool* ThePool = nullptr;
 std::vector<Pool*> PoolsBeforeFork;  // in a child process, its parents' pools: their lock taken, their helpers gone
 
 std::atomic<int> Mode{-1};
-std::atomic<void (*)(ReadAheadStage, const char*, int)> Step{nullptr};
 
 struct Counters {
   std::atomic<uint64_t> looked{0}, headers{0}, advised{0}, folders{0}, warmFolders{0}, descriptors{0};
 } Counts;
 
-void RunStep(ReadAheadStage stage, const char* name, int fd = -1) {
-  if (auto step = Step.load(std::memory_order_acquire)) step(stage, name, fd);
-}
-
 // A descriptor a helper opened, counted while held and closed when the helper is done with it.
 struct HeldDescriptor {
   explicit HeldDescriptor(int fd) : fd(fd) { Counts.descriptors++; }
   ~HeldDescriptor() {
-    close(fd);
+    Sys.close(fd);
     Counts.descriptors--;
   }
   HeldDescriptor(const HeldDescriptor&) = delete;
@@ -103,7 +97,7 @@ bool SameFile(const struct stat& opened, const struct statx& seen) {
 
 bool InMemoryFileSystem(int fd) {
   struct statfs system;
-  return fstatfs(fd, &system) == 0 && (system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC);
+  return Sys.fstatfs(fd, &system) == 0 && (system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC);
 }
 
 // Asks for the first block of the listed regular file `name` that `seen` describes. Opened relative to the held
@@ -112,32 +106,24 @@ bool InMemoryFileSystem(int fd) {
 // descriptor, so no access time changes either way. With `probe`, first tells whether the block is in memory
 // (preadv2 with RWF_NOWAIT, which reads only what is cached, and only through a descriptor opened with O_NOATIME).
 Found WarmHeader(const ReadAheadJob& job, const char* name, const struct statx& seen, bool probe) {
-  RunStep(ReadAheadStage::Open, name);
   if (job.cancelled.load(std::memory_order_relaxed)) return Found::Nothing;
-  constexpr int Flags = O_RDONLY | O_NOATIME | O_NONBLOCK | O_NOCTTY;
-  bool keepsAccessTime = true;
-  int fd = OpenBeneath(*job.folder, name, Flags);
-  if (fd < 0 && errno == EPERM) {  // not the owner
-    keepsAccessTime = false;
-    fd = OpenBeneath(*job.folder, name, Flags & ~O_NOATIME);
-  }
+  bool keepsAccessTime;
+  const int fd = OpenKeepingAccessTime(*job.folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY, &keepsAccessTime);
   if (fd < 0) return Found::Nothing;
   HeldDescriptor held(fd);
   Counts.headers++;
-  RunStep(ReadAheadStage::Opened, name, fd);
   struct stat opened;
-  if (job.cancelled.load(std::memory_order_relaxed) || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+  if (job.cancelled.load(std::memory_order_relaxed) || Sys.fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
       !SameFile(opened, seen))
     return Found::Nothing;
-  RunStep(ReadAheadStage::Read, name, fd);
   if (probe && keepsAccessTime) {
     char byte;
     iovec into = {&byte, 1};
-    if (preadv2(fd, &into, 1, 0, RWF_NOWAIT) >= 0 || (errno == EOPNOTSUPP && InMemoryFileSystem(fd)))
+    if (Sys.preadv2(fd, &into, 1, 0, RWF_NOWAIT) >= 0 || (errno == EOPNOTSUPP && InMemoryFileSystem(fd)))
       return Found::InMemory;
     if (job.cancelled.load(std::memory_order_relaxed)) return Found::Nothing;
   }
-  posix_fadvise(fd, 0, HeaderBytes, POSIX_FADV_WILLNEED);
+  Sys.posix_fadvise(fd, 0, HeaderBytes, POSIX_FADV_WILLNEED);
   Counts.advised++;
   return Found::OnDisk;
 }
@@ -146,20 +132,17 @@ Found WarmHeader(const ReadAheadJob& job, const char* name, const struct statx& 
 // deeper. Opened as WarmHeader opens a file; a folder the user does not own is left alone, since reading its
 // names without O_NOATIME would change its access time.
 void WarmFolder(const ReadAheadJob& job, const char* name, const struct statx& seen) {
-  RunStep(ReadAheadStage::Open, name);
   if (job.cancelled.load(std::memory_order_relaxed)) return;
   const int fd = OpenBeneath(*job.folder, name, O_RDONLY | O_DIRECTORY | O_NOATIME | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return;
   HeldDescriptor held(fd);
   Counts.folders++;
-  RunStep(ReadAheadStage::Opened, name, fd);
   struct stat opened;
-  if (fstat(fd, &opened) != 0 || !S_ISDIR(opened.st_mode) || !SameFile(opened, seen)) return;
-  RunStep(ReadAheadStage::Read, name, fd);
+  if (Sys.fstat(fd, &opened) != 0 || !S_ISDIR(opened.st_mode) || !SameFile(opened, seen)) return;
   // On the heap: static thread-local storage lives on each thread's stack.
   thread_local std::vector<uint64_t> room(NameRoom / sizeof(uint64_t));
   while (!job.cancelled.load(std::memory_order_relaxed) &&
-         syscall(SYS_getdents64, fd, room.data(), room.size() * sizeof(uint64_t)) > 0) {
+         Sys.getdents64(fd, room.data(), room.size() * sizeof(uint64_t)) > 0) {
   }
 }
 
@@ -168,7 +151,6 @@ void WarmFolder(const ReadAheadJob& job, const char* name, const struct statx& s
 Found WarmEntry(const ReadAheadJob& job, size_t position, bool probe) {
   const FolderListing& listing = *job.listing;
   const char* name = listing.NameAt(position);
-  RunStep(ReadAheadStage::Look, name);
   if (job.cancelled.load(std::memory_order_relaxed)) return Found::Nothing;
   struct statx seen;
   if (!StatEntry(job.folder->fd, name, &seen)) return Found::Nothing;
@@ -316,8 +298,6 @@ ReadAheadMode ReadAheadModeNow() {
 }
 
 void SetReadAheadMode(ReadAheadMode mode) { Mode = static_cast<int>(mode); }
-
-void SetReadAheadStep(void (*step)(ReadAheadStage, const char*, int)) { Step.store(step, std::memory_order_release); }
 
 ReadAheadCounts ReadAheadCountsNow() {
   ReadAheadCounts counts;

@@ -42,13 +42,6 @@ ReadAheadMode ReadAheadModeNow();
 // For tests: overrides the environment for the searches that follow.
 void SetReadAheadMode(ReadAheadMode mode);
 
-// For tests. What runs on a helper thread at each step of reading ahead the entry `name`: before it is looked
-// at (Look), before it is opened (Open), right after it was opened as `fd`, before anything is checked (Opened),
-// and once that descriptor is found to be the listed regular file or folder, before its first block or its names
-// are asked for (Read). `fd` is -1 before the entry is opened.
-enum class ReadAheadStage { Look, Open, Opened, Read };
-void SetReadAheadStep(void (*step)(ReadAheadStage stage, const char* name, int fd));
-
 // For tests: what the helpers have done since the process started, and hold now.
 struct ReadAheadCounts {
   uint64_t looked = 0;       // entries looked at (statx)

@@ -11,6 +11,7 @@
 
 #include "file_attributes.h"
 #include "folder_access.h"
+#include "system_calls.h"
 
 namespace vq {
 namespace {
@@ -35,13 +36,13 @@ int StagingFolderIn(const std::shared_ptr<Folder>& folder) {
   std::string name;
   for (;;) {
     name = ".vqclean-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    if (mkdirat(folder->fd, name.c_str(), 0700) == 0) break;
+    if (Sys.mkdirat(folder->fd, name.c_str(), 0700) == 0) break;
     if (errno != EEXIST) return -1;
   }
   const int fd = OpenBeneath(*folder, name.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return -1;
   struct statx info;
-  const bool usable = statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO, &info) == 0;
+  const bool usable = Sys.statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO, &info) == 0;
   Staging.folder = folder;
   Staging.fd = fd;
   Staging.name = name;
@@ -58,10 +59,10 @@ void LetGoOfStagingFolder() {
   const int error = errno;
   struct statx named;
   if (Staging.process == getpid() &&
-      statx(Staging.folder->fd, Staging.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &named) == 0 &&
+      Sys.statx(Staging.folder->fd, Staging.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &named) == 0 &&
       named.stx_ino == Staging.inode && DeviceOf(named) == Staging.device)
-    unlinkat(Staging.folder->fd, Staging.name.c_str(), AT_REMOVEDIR);
-  close(Staging.fd);
+    Sys.unlinkat(Staging.folder->fd, Staging.name.c_str(), AT_REMOVEDIR);
+  Sys.close(Staging.fd);
   Staging.folder.reset();
   Staging.fd = -1;
   errno = error;

@@ -2,10 +2,12 @@
 #include "automation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include "common_controls.h"
 #include "message_queue.h"
+#include "window_metrics.h"
 #include "window_model.h"
 
 namespace vq {
@@ -71,7 +73,26 @@ bool ToggleRowLocked(Window& list, int row, Notifications& notifications) {
 bool FocusRowLocked(Window& list, int row, Notifications& notifications) {
   if (row < 0 || row >= static_cast<int>(list.rows.size())) return false;
   ChangeRowStateLocked(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED, notifications);
+  EnsureRowVisibleLocked(list, row);
   return true;
+}
+
+// Whether a text starts with the characters searched for, ignoring case.
+bool StartsWithIgnoringCase(const std::string& text, const std::string& start) {
+  if (start.size() > text.size()) return false;
+  for (size_t i = 0; i < start.size(); i++)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i]))) return false;
+  return true;
+}
+
+// The first of `count` entries from `first` on, round to the start, whose text starts with `start`; -1 for none.
+template <typename TextOf>
+int SearchFrom(int first, int count, const std::string& start, TextOf textOf) {
+  for (int i = 0; i < count; i++) {
+    int at = ((first % count) + count + i) % count;
+    if (StartsWithIgnoringCase(textOf(at), start)) return at;
+  }
+  return -1;
 }
 
 // The focused row, or -1 while none is.
@@ -95,23 +116,71 @@ bool SelectListRow(HWND list, int row) {
   });
 }
 
+bool ClearListSelection(HWND list) {
+  return Act(list, Kind::ListView, [](Window& control, Notifications& notifications) {
+    for (int row = 0; row < static_cast<int>(control.rows.size()); row++)
+      if (control.rows[row].state & LVIS_SELECTED) ChangeRowStateLocked(control, row, 0, LVIS_SELECTED, notifications);
+    return true;
+  });
+}
+
+bool ScrollListTo(HWND list, int top) {
+  return Act(list, Kind::ListView, [top](Window& control, Notifications&) {
+    ScrollListLocked(control, top);
+    return true;
+  });
+}
+
+bool TypeListCharacter(HWND list, char character, unsigned long milliseconds) {
+  return Act(list, Kind::ListView, [=](Window& control, Notifications& notifications) {
+    if (control.searchText.empty() || milliseconds - control.searchTime > TypeAheadTimeout) control.searchText.clear();
+    control.searchText += character;
+    control.searchTime = milliseconds;
+    int count = static_cast<int>(control.rows.size());
+    if (count == 0) return true;
+    int focused = FocusedRowLocked(control);
+    int first = control.searchText.size() == 1 ? focused + 1 : std::max(focused, 0);
+    int found = SearchFrom(first, count, control.searchText, [&](int row) { return control.rows[row].text; });
+    if (found >= 0) FocusRowLocked(control, found, notifications);
+    return true;
+  });
+}
+
 bool PressListKey(HWND list, ListKey key) {
   return Act(list, Kind::ListView, [key](Window& control, Notifications& notifications) {
     int focused = FocusedRowLocked(control);
     int last = static_cast<int>(control.rows.size()) - 1;
+    int page = RowsPerPageLocked(control);
+    int firstShown = control.topRow, lastShown = std::min(last, control.topRow + page - 1);
+    int target = -1;
     switch (key) {
-      case ListKey::Space:
-        return focused >= 0 && ToggleRowLocked(control, focused, notifications);
-      case ListKey::Up:
-        return FocusRowLocked(control, std::max(focused - 1, 0), notifications);
+      case ListKey::Space:  // the focused row's tick swapped, and the row selected
+        if (focused < 0 || !ToggleRowLocked(control, focused, notifications)) return false;
+        ChangeRowStateLocked(control, focused, LVIS_SELECTED, LVIS_SELECTED, notifications);
+        return true;
+      case ListKey::PageDown:
+        target = focused >= lastShown ? std::min(last, focused + page - 1) : lastShown;
+        break;
+      case ListKey::PageUp:
+        target = focused >= 0 && focused <= firstShown ? std::max(0, focused - page + 1) : firstShown;
+        break;
+      case ListKey::Up:  // nothing while no row has the focus
+        target = focused < 0 ? -1 : std::max(focused - 1, 0);
+        break;
       case ListKey::Down:
-        return FocusRowLocked(control, focused < 0 ? 0 : std::min(focused + 1, last), notifications);
+        target = focused < 0 ? 0 : std::min(focused + 1, last);
+        break;
       case ListKey::Home:
-        return FocusRowLocked(control, 0, notifications);
+        target = 0;
+        break;
       case ListKey::End:
-        return FocusRowLocked(control, last, notifications);
+        target = last;
+        break;
     }
-    return false;
+    // A key that leaves the focus on its row changes nothing, the selection included, but scrolls the row into view.
+    if (target < 0 || target != focused) return FocusRowLocked(control, target, notifications);
+    EnsureRowVisibleLocked(control, target);
+    return true;
   });
 }
 
@@ -131,13 +200,27 @@ void CloseComboListLocked(Window& combo, WORD ending, Notifications& notificatio
   NotifyParentLocked(combo, CBN_CLOSEUP, notifications);
 }
 
+// An item taken as a click on it in the open list takes it: the list closes first.
+void TakeComboItemLocked(Window& combo, int index, Notifications& notifications) {
+  if (combo.dropped) CloseComboListLocked(combo, CBN_SELENDOK, notifications);
+  ShowComboItemLocked(combo, index, notifications);
+}
+
 }  // namespace
 
 bool ChooseComboItem(HWND combo, int index) {
   return Act(combo, Kind::ComboBox, [index](Window& control, Notifications& notifications) {
     if (index < 0 || index >= static_cast<int>(control.items.size())) return false;
-    if (control.dropped) CloseComboListLocked(control, CBN_SELENDOK, notifications);
-    ShowComboItemLocked(control, index, notifications);
+    TakeComboItemLocked(control, index, notifications);
+    return true;
+  });
+}
+
+bool TypeComboCharacter(HWND combo, char character) {
+  return Act(combo, Kind::ComboBox, [character](Window& control, Notifications& notifications) {
+    int found = SearchFrom(control.selection + 1, static_cast<int>(control.items.size()), std::string(1, character),
+                           [&](int item) { return control.items[item]; });
+    if (found >= 0) TakeComboItemLocked(control, found, notifications);
     return true;
   });
 }
@@ -190,9 +273,18 @@ bool CloseComboList(HWND combo) {
 bool EditText(HWND edit, const std::string& text) {
   return Act(edit, Kind::Edit, [&text](Window& control, Notifications& notifications) {
     if (control.style & ES_READONLY) return false;
+    // ES_NUMBER checks the characters typed, not those already in the box (a paste may have brought others): what
+    // the edit puts between the text it keeps at either end must be digits.
+    const std::string& old = control.text;
+    size_t kept = 0;
+    while (kept < old.size() && kept < text.size() && old[kept] == text[kept]) kept++;
+    size_t keptAtEnd = 0;
+    while (keptAtEnd < old.size() - kept && keptAtEnd < text.size() - kept &&
+           old[old.size() - 1 - keptAtEnd] == text[text.size() - 1 - keptAtEnd])
+      keptAtEnd++;
     if (control.style & ES_NUMBER)
-      for (char c : text)
-        if (c < '0' || c > '9') return false;
+      for (size_t i = kept; i < text.size() - keptAtEnd; i++)
+        if (text[i] < '0' || text[i] > '9') return false;
     // A box may hold more than its limit (set from outside); an edit may shorten it but not lengthen it.
     if (static_cast<long>(text.size()) > control.limit && text.size() >= control.text.size()) return false;
     if (text == control.text) return true;
@@ -237,15 +329,18 @@ bool TypeText(HWND edit, const std::string& keys) {
   return allTaken;
 }
 
-bool ClickUpDown(HWND upDown, bool up) {
-  HWND parent = nullptr;
+namespace {
+
+// One step of an up-down control: the position moves one within its range (from the buddy's text when it holds a
+// valid number), the buddy shows it, and the parent gets WM_VSCROLL SB_THUMBPOSITION and SB_ENDSCROLL. A click
+// does nothing while the buddy is disabled; the wheel does it all the same.
+bool StepUpDown(HWND upDown, bool up, bool byClick) {
+  HWND parent = nullptr, buddyHandle = nullptr;
   int position = 0;
-  bool moved = false;
   bool horizontal = false;
   bool done = Act(upDown, Kind::UpDown, [&](Window& control, Notifications& notifications) {
-    // Windows' up-down control does nothing while its buddy is disabled (and draws its arrows greyed).
     const Window* buddy = FindWindowLocked(control.buddy);
-    if (buddy && (buddy->style & WS_DISABLED)) return false;
+    if (byClick && buddy && (buddy->style & WS_DISABLED)) return false;
     ReadBuddyPositionLocked(control);
     int step = (control.high >= control.low) == up ? 1 : -1;
     int next = control.position + step;
@@ -255,19 +350,31 @@ bool ClickUpDown(HWND upDown, bool up) {
       if (!(control.style & UDS_WRAP)) next = control.position;
       else next = next < lowest ? highest : lowest;
     }
-    moved = next != control.position;
-    if (moved) SetUpDownPositionLocked(control, next, notifications);
+    if (next != control.position) SetUpDownPositionLocked(control, next, notifications);
     parent = control.parent;
+    buddyHandle = control.buddy;
     position = control.position;
     horizontal = control.style & UDS_HORZ;
     return true;
   });
   if (!done || !parent) return done;
+  // A click on the arrows gives the buddy the focus, as the Windows control does.
+  if (byClick && buddyHandle) FocusControl(buddyHandle);
   UINT message = horizontal ? WM_HSCROLL : WM_VSCROLL;
   // Sent at the ends of the range too, where the position stays, as Windows does.
   SendMessageA(parent, message, MAKEWPARAM(SB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(upDown));
   SendMessageA(parent, message, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(upDown));
   return true;
+}
+
+}  // namespace
+
+bool ClickUpDown(HWND upDown, bool up) { return StepUpDown(upDown, up, true); }
+
+bool TurnUpDownWheel(HWND upDown, int notches) {
+  bool done = notches != 0;
+  for (int i = 0; i < std::abs(notches) && done; i++) done = StepUpDown(upDown, notches > 0, false);
+  return done;
 }
 
 bool ShowKeyboardCues(bool accelerators) {

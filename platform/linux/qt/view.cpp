@@ -6,12 +6,13 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
-#include <QWheelEvent>
 #include <map>
 #include <set>
 
@@ -52,28 +53,32 @@ struct ViewState {
 
 ViewState* State = nullptr;
 
-// Windows gives the mouse wheel to the control with the keyboard focus, wherever the pointer is: a wheel
-// turned over another control goes to the focused one, or nowhere.
-class WheelToFocus : public QObject {
+void Sync(bool removeGone);
+
+// Qt gives the keyboard focus to a control with a click focus policy for a press of any button, before the press
+// reaches the control; Windows' controls take it for some buttons only (TakesFocusOnPress). A press that should
+// leave the focus where it is finds the control's policy off, restored once the press is handled.
+class FocusOnPress : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* target, QEvent* event) override {
-    if (event->type() != QEvent::Wheel) return false;
-    auto* over = qobject_cast<QWidget*>(target);
-    QWidget* focus = QApplication::focusWidget();
-    if (!over || (focus && (over == focus || focus->isAncestorOf(over)))) return false;
-    if (focus) {
-      auto* wheel = static_cast<QWheelEvent*>(event);
-      QPointF at = focus->mapFromGlobal(wheel->globalPosition());
-      QWheelEvent moved(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
-                        wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
-      QApplication::sendEvent(focus, &moved);
-    }
-    return true;
+    if ((event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) || !target->isWindowType())
+      return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QWidget* top = nullptr;
+    for (QWidget* each : QApplication::topLevelWidgets())
+      if (each->windowHandle() == target) top = each;
+    QPoint at = mouse->position().toPoint();
+    QWidget* under = top ? top->childAt(at) : nullptr;
+    while (under && under->focusPolicy() != Qt::ClickFocus && !under->isWindow()) under = under->parentWidget();
+    if (!under || under->focusPolicy() != Qt::ClickFocus || TakesFocusOnPress(under, under->mapFrom(top, at), mouse->button()))
+      return false;
+    QPointer<QWidget> held(under);
+    under->setFocusPolicy(Qt::NoFocus);
+    QTimer::singleShot(0, held, [held] { held->setFocusPolicy(Qt::ClickFocus); });
+    return false;
   }
 };
-
-void Sync(bool removeGone);
 
 // The keyboard is used: a key that moves the focus on Windows (Tab, an arrow) shows the focus rectangles, Alt the
 // underlined letters too.
@@ -249,8 +254,8 @@ void StartView() {
   static bool rolesInstalled = false;
   if (!rolesInstalled) InstallAccessibleRoles();
   rolesInstalled = true;
-  qApp->installEventFilter(new WheelToFocus(State->anchor));
   qApp->installEventFilter(new KeyboardCues(State->anchor));
+  qApp->installEventFilter(new FocusOnPress(State->anchor));
   auto* timer = new QTimer(State->anchor);
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [] {

@@ -1,10 +1,13 @@
-// The view's widgets: a Qt widget for each window class, showing the model's state and reporting input.
+// The view's widgets: one table of the kinds of window, each with the Qt widget made for it and how that widget shows
+// the model's state; the widgets report a person's input.
 #include "view_widgets.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -13,7 +16,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -23,13 +25,16 @@
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "automation.h"
 #include "resource_files.h"
 #include "resource_program.h"
 #include "view.h"
 #include "view_accessible.h"
+#include "view_input.h"
 #include "view_style.h"
 #include "window_metrics.h"
 
@@ -92,12 +97,12 @@ class FrameWidget : public QWidget {
   HWND handle_;
 };
 
-// Two arrow buttons, one above the other.
+// Two arrow buttons, one above the other; greyed while the buddy is disabled, when they take no clicks, though
+// the control still takes the wheel.
 class UpDownWidget : public QWidget {
  public:
   HWND buddy = nullptr;
-  bool ownEnabled = true;  // its own WS_DISABLED; the buddy's state greys it too
-  explicit UpDownWidget(HWND handle, QWidget* parent) : QWidget(parent) {
+  explicit UpDownWidget(HWND handle, QWidget* parent) : QWidget(parent), handle_(handle) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -114,8 +119,19 @@ class UpDownWidget : public QWidget {
         AfterInput();
       });
       layout->addWidget(arrow);
+      arrows.push_back(arrow);
     }
   }
+  std::vector<QToolButton*> arrows;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    TurnUpDownWheel(handle_, event->angleDelta().y() / 120);
+    AfterInput();
+  }
+
+ private:
+  HWND handle_;
 };
 
 QIcon IconOf(HICON handle) {
@@ -143,38 +159,8 @@ Edge EdgeOf(const Window& window) {
   return window.kind == Kind::Edit ? Edge::Sunken : Edge::Flat;
 }
 
-QWidget* MakeButton(const Window& window, QWidget* parent) {
-  HWND handle = window.handle;
-  QAbstractButton* button;
-  switch (window.style & BS_TYPEMASK) {
-    case BS_GROUPBOX: {
-      auto* box = new QGroupBox(parent);
-      box->setAttribute(Qt::WA_TransparentForMouseEvents);  // Windows group boxes let clicks through
-      return box;
-    }
-    case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON: {
-      auto* radio = new QRadioButton(parent);
-      radio->setAutoExclusive(false);  // the model keeps the group's checks
-      // Qt would call a radio button that is not exclusive a check box.
-      SetAccessibleRole(radio, QAccessible::RadioButton);
-      button = radio;
-      break;
-    }
-    case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX:
-    case BS_3STATE:
-    case BS_AUTO3STATE:
-      button = new QCheckBox(parent);
-      SetAccessibleRole(button, QAccessible::CheckBox);
-      break;
-    default:
-      // Not Qt's default button even for BS_DEFPUSHBUTTON: without a dialog manager Enter presses nothing.
-      // The style still draws the default button's dark frame.
-      button = new QPushButton(parent);
-      MarkDefaultButton(button, (window.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-      SetAccessibleRole(button, QAccessible::Button);
-  }
+// A button's clicks go to the model, which checks it as its style asks and notifies the parent.
+QWidget* ReportingClicks(QAbstractButton* button, HWND handle) {
   QObject::connect(button, &QAbstractButton::clicked, [handle] {
     ClickButton(handle);
     AfterInput();
@@ -182,59 +168,54 @@ QWidget* MakeButton(const Window& window, QWidget* parent) {
   return button;
 }
 
-// The keys and clicks in which Qt's line edit and the Windows edit control differ, answered as the edit control
-// does: a paste goes to the model whole (cut to the limit, ES_NUMBER or not), Shift+Del cuts the selection (and
-// does nothing without one), Qt's own bindings (Ctrl+A, Ctrl+Backspace, Ctrl+K, Ctrl+U) do nothing, and the
-// middle button does nothing.
-class EditInput : public QObject {
- public:
-  EditInput(QLineEdit* edit, HWND handle) : QObject(edit), edit_(edit), handle_(handle) {}
+QWidget* MakeGroupBox(const Window&, QWidget* parent) {
+  auto* box = new QGroupBox(parent);
+  box->setAttribute(Qt::WA_TransparentForMouseEvents);  // Windows group boxes let clicks through
+  return box;
+}
 
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
-      return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
-    if (event->type() != QEvent::KeyPress) return false;
-    auto* press = static_cast<QKeyEvent*>(event);
-    if (press->matches(QKeySequence::Paste)) {
-      int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-      int end = edit_->hasSelectedText() ? edit_->selectionEnd() : start;
-      std::string pasted = ModelText(QGuiApplication::clipboard()->text());
-      if (PasteText(handle_, start, end, pasted)) {
-        char text[1024];
-        GetWindowTextA(handle_, text, sizeof text);
-        edit_->setText(ScreenText(text));
-        edit_->setCursorPosition(std::min(start + static_cast<int>(pasted.size()), static_cast<int>(edit_->text().size())));
-      }
-      AfterInput();
-      return true;
-    }
-    if (press->key() == Qt::Key_Delete && press->modifiers() == Qt::ShiftModifier) {
-      if (edit_->hasSelectedText()) {
-        QGuiApplication::clipboard()->setText(edit_->selectedText());
-        QKeyEvent plain(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QCoreApplication::sendEvent(edit_, &plain);
-      }
-      return true;
-    }
-    static const QKeySequence qtOnly[] = {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
-                                          QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::CTRL | Qt::Key_U)};
-    QKeySequence pressed(press->keyCombination());
-    for (const QKeySequence& binding : qtOnly)
-      if (pressed == binding) return true;
-    return false;
-  }
+void ShowGroupBox(QWidget* widget, const Window& window) {
+  static_cast<QGroupBox*>(widget)->setTitle(WithoutMnemonics(ScreenText(window.text)));
+}
 
- private:
-  QLineEdit* edit_;
-  HWND handle_;
-};
+QWidget* MakeRadioButton(const Window& window, QWidget* parent) {
+  auto* radio = new QRadioButton(parent);
+  radio->setAutoExclusive(false);  // the model keeps the group's checks
+  // Qt would call a radio button that is not exclusive a check box.
+  SetAccessibleRole(radio, QAccessible::RadioButton);
+  return ReportingClicks(radio, window.handle);
+}
+
+QWidget* MakeCheckBox(const Window& window, QWidget* parent) {
+  auto* box = new QCheckBox(parent);
+  SetAccessibleRole(box, QAccessible::CheckBox);
+  return ReportingClicks(box, window.handle);
+}
+
+// Radio buttons and check boxes.
+void ShowCheckable(QWidget* widget, const Window& window) {
+  auto* button = static_cast<QAbstractButton*>(widget);
+  button->setText(ScreenText(window.text));
+  button->setChecked(window.check == BST_CHECKED);
+}
+
+QWidget* MakePushButton(const Window& window, QWidget* parent) {
+  // Not Qt's default button even for BS_DEFPUSHBUTTON: without a dialog manager Enter presses nothing.
+  // The style still draws the default button's dark frame.
+  auto* button = new QPushButton(parent);
+  MarkDefaultButton(button, (window.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+  SetAccessibleRole(button, QAccessible::Button);
+  return ReportingClicks(button, window.handle);
+}
+
+void ShowPushButton(QWidget* widget, const Window& window) {
+  static_cast<QPushButton*>(widget)->setText(ScreenText(window.text));
+}
 
 QWidget* MakeEdit(const Window& window, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   HWND handle = window.handle;
-  auto* input = new EditInput(edit, handle);
-  edit->installEventFilter(input);
+  TakeEditInput(edit, handle);
   QObject::connect(edit, &QLineEdit::textEdited, [edit, handle](const QString& text) {
     if (!EditText(handle, ModelText(text))) {
       int cursor = std::max(0, edit->cursorPosition() - 1);
@@ -248,85 +229,18 @@ QWidget* MakeEdit(const Window& window, QWidget* parent) {
   return edit;
 }
 
-// A control's own key for a key pressed without modifiers, from its table of Qt keys; null for any other.
-template <typename Key, size_t Size>
-const Key* PlainKey(const QKeyEvent* press, const std::pair<int, Key> (&keys)[Size]) {
-  if (press->modifiers() != Qt::NoModifier) return nullptr;
-  for (const auto& [qtKey, key] : keys)
-    if (press->key() == qtKey) return &key;
-  return nullptr;
+void ShowEdit(QWidget* widget, const Window& window) {
+  auto* edit = static_cast<QLineEdit*>(widget);
+  QString text = ScreenText(window.text);
+  if (edit->text() != text) edit->setText(text);
+  edit->setFrame(EdgeOf(window) != Edge::None);  // the style's frame is the sunken edge
+  edit->setAlignment((window.style & ES_RIGHT) ? Qt::AlignRight : (window.style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
 }
-
-// The open list of a combo box goes to the window model, which answers it as the Windows combo box does: the
-// list's opening and closing (a closing the model did not ask for is a click elsewhere), its arrow keys, Return,
-// Escape and a click on an item. Qt's own handling of them, which moves only a highlight, never runs.
-class ComboInput : public QObject {
- public:
-  ComboInput(QComboBox* combo, HWND handle) : QObject(combo), combo_(combo), handle_(handle) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    QAbstractItemView* list = combo_->view();
-    switch (event->type()) {
-      case QEvent::Show:
-        if (watched == list->window()) DropComboList(handle_);
-        break;
-      case QEvent::Hide:
-        if (watched == list->window() && CloseComboList(handle_)) AfterInput();
-        break;
-      case QEvent::ShortcutOverride:  // where Qt's list closes itself on Escape: the key is the model's
-      case QEvent::KeyPress: {
-        static const std::pair<int, ComboKey> keys[] = {{Qt::Key_Up, ComboKey::Up}, {Qt::Key_Down, ComboKey::Down},
-                                                        {Qt::Key_Return, ComboKey::Return}, {Qt::Key_Enter, ComboKey::Return},
-                                                        {Qt::Key_Escape, ComboKey::Escape}};
-        const ComboKey* key = PlainKey(static_cast<QKeyEvent*>(event), keys);
-        if (watched != list || !key) break;
-        event->accept();
-        if (event->type() == QEvent::KeyPress) {
-          PressComboKey(handle_, *key);
-          showModel();
-        }
-        return true;
-      }
-      case QEvent::MouseButtonRelease: {
-        if (watched != list->viewport()) break;
-        QModelIndex at = list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (at.isValid()) ChooseComboItem(handle_, at.row());
-        showModel();
-        return true;
-      }
-      default:
-        break;
-    }
-    return false;
-  }
-
- private:
-  // The field, the list's highlight and whether the list is open, as the model has them.
-  void showModel() {
-    AfterInput();
-    QAbstractItemView* list = combo_->view();
-    list->setCurrentIndex(combo_->model()->index(combo_->currentIndex(), 0));
-    bool dropped = false;
-    {
-      std::lock_guard<std::mutex> lock(ModelLock());
-      const Window* found = FindWindowLocked(handle_);
-      dropped = found && found->dropped;
-    }
-    if (!dropped && list->window()->isVisible()) combo_->hidePopup();
-  }
-
-  QComboBox* combo_;
-  HWND handle_;
-};
 
 QWidget* MakeCombo(const Window& window, QWidget* parent) {
   auto* combo = new QComboBox(parent);
   HWND handle = window.handle;
-  auto* input = new ComboInput(combo, handle);
-  combo->view()->installEventFilter(input);
-  combo->view()->viewport()->installEventFilter(input);
-  combo->view()->window()->installEventFilter(input);
+  TakeComboInput(combo, handle);
   // The closed box's keys and wheel.
   QObject::connect(combo, &QComboBox::activated, [handle](int index) {
     ChooseComboItem(handle, index);
@@ -335,65 +249,33 @@ QWidget* MakeCombo(const Window& window, QWidget* parent) {
   return combo;
 }
 
-// The list view's keys and left-button presses go to the window model, which answers them as the Windows
-// list view does: no row has the focus until a key or a click on the row gives it one, a tick box swaps on the
-// press, once for a double-click, without moving the focus, and dragging moves nothing. Qt's own handling of
-// them never runs; other keys (Tab, letters) reach Qt.
-class ListInput : public QObject {
- public:
-  ListInput(QTreeWidget* list, HWND handle) : QObject(list), list_(list), handle_(handle) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::KeyPress: {
-        static const std::pair<int, ListKey> keys[] = {{Qt::Key_Space, ListKey::Space}, {Qt::Key_Up, ListKey::Up},
-                                                       {Qt::Key_Down, ListKey::Down}, {Qt::Key_Home, ListKey::Home},
-                                                       {Qt::Key_End, ListKey::End}};
-        const ListKey* key = PlainKey(static_cast<QKeyEvent*>(event), keys);
-        if (!key) return false;
-        PressListKey(handle_, *key);
-        AfterInput();
-        return true;
-      }
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) return true;
-        list_->setFocus(Qt::MouseFocusReason);
-        QPoint at = mouse->position().toPoint();
-        // A press on a tick box swaps it; the second press of a double-click there does nothing.
-        if (QTreeWidgetItem* item = list_->itemAt(at)) {
-          int row = list_->indexOfTopLevelItem(item);
-          if (!TickBoxOf(list_, item).contains(at))
-            SelectListRow(handle_, row);
-          else if (event->type() == QEvent::MouseButtonPress)
-            ToggleListCheck(handle_, row);
-        }
-        AfterInput();
-        return true;
-      }
-      case QEvent::MouseMove:
-      case QEvent::MouseButtonRelease:
-        return true;
-      default:
-        return false;
-    }
+void ShowCombo(QWidget* widget, const Window& window) {
+  auto* combo = static_cast<QComboBox*>(widget);
+  QStringList items;
+  for (const std::string& item : window.items) items << ScreenText(item);
+  QStringList shown;
+  for (int i = 0; i < combo->count(); i++) shown << combo->itemText(i);
+  if (shown != items) {
+    combo->clear();
+    combo->addItems(items);
   }
-
- private:
-  QTreeWidget* list_;
-  HWND handle_;
-};
+  combo->setCurrentIndex(window.selection);
+}
 
 QWidget* MakeList(const Window& window, QWidget* parent) {
   auto* list = new QTreeWidget(parent);
   HWND handle = window.handle;
-  auto* input = new ListInput(list, handle);
-  list->installEventFilter(input);
-  list->viewport()->installEventFilter(input);
+  TakeListInput(list, handle);
   list->setRootIsDecorated(false);
   list->setUniformRowHeights(true);
+  // The model scrolls the list; Qt follows it, and tells it where a person drags the scroll bar.
+  list->setAutoScroll(false);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the column fits the list, as under Wine
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, [handle](int top) {
+    ScrollListTo(handle, top);
+    AfterInput();
+  });
   list->setSelectionMode((window.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                          : QAbstractItemView::ExtendedSelection);
   QObject::connect(list, &QTreeWidget::itemChanged, [list, handle](QTreeWidgetItem* item, int column) {
@@ -414,7 +296,8 @@ QWidget* MakeList(const Window& window, QWidget* parent) {
   return list;
 }
 
-void ShowList(QTreeWidget* list, const Window& window) {
+// The list's columns and rows, and the first row shown.
+void ShowRows(QTreeWidget* list, const Window& window) {
   list->setHeaderHidden(window.style & LVS_NOCOLUMNHEADER);
   int columns = std::max(1, static_cast<int>(window.columns.size()));
   list->setColumnCount(columns);
@@ -426,7 +309,11 @@ void ShowList(QTreeWidget* list, const Window& window) {
   if (!headers.isEmpty()) list->setHeaderLabels(headers);
   int rows = static_cast<int>(window.rows.size());
   while (list->topLevelItemCount() > rows) delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
-  while (list->topLevelItemCount() < rows) list->addTopLevelItem(new QTreeWidgetItem());
+  while (list->topLevelItemCount() < rows) {
+    auto* item = new QTreeWidgetItem();
+    item->setSizeHint(0, QSize(0, ListRowHeight));  // the Windows list view's row height
+    list->addTopLevelItem(item);
+  }
   bool boxes = window.listExStyle & LVS_EX_CHECKBOXES;
   for (int i = 0; i < rows; i++) {
     QTreeWidgetItem* item = list->topLevelItem(i);
@@ -439,9 +326,37 @@ void ShowList(QTreeWidget* list, const Window& window) {
     item->setSelected(row.state & LVIS_SELECTED);
     if (row.state & LVIS_FOCUSED) list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
   }
+  QSignalBlocker quietBar(list->verticalScrollBar());
+  if (list->verticalScrollBar()->maximum() < window.topRow) list->doItemsLayout();  // rows added since the last layout
+  list->verticalScrollBar()->setValue(window.topRow);
 }
 
-void ShowFrame(FrameWidget* frame, const Window& window) {
+void ShowList(QWidget* widget, const Window& window) {
+  auto* list = static_cast<QTreeWidget*>(widget);
+  if (window.redraw) ShowRows(list, window);
+  Edge edge = EdgeOf(window);
+  list->setFrameStyle(edge == Edge::Sunken ? QFrame::StyledPanel | QFrame::Sunken
+                      : edge == Edge::Flat ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+  list->setLineWidth(1);
+  // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus. A disabled list view
+  // (during a run) keeps its white background, where Qt would paint a disabled view in the face colour.
+  QPalette palette = QApplication::palette();
+  palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
+  if (!(window.style & LVS_SHOWSELALWAYS)) {
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
+  }
+  list->setPalette(palette);
+}
+
+QWidget* MakeFrame(const Window& window, QWidget*) {
+  auto* frame = new FrameWidget(window.handle);
+  SetAccessibleRole(frame, QAccessible::Window);
+  return frame;
+}
+
+void ShowFrame(QWidget* widget, const Window& window) {
+  auto* frame = static_cast<FrameWidget*>(widget);
   frame->setWindowTitle(ScreenText(window.text));
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
   if ((window.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
@@ -466,6 +381,118 @@ void ShowFrame(FrameWidget* frame, const Window& window) {
   if (visible && window.minimized && !frame->isMinimized()) frame->showMinimized();
   else if (visible && !window.minimized && (frame->isMinimized() || !frame->isVisible())) frame->showNormal();
   else if (!visible && frame->isVisible()) frame->hide();
+  frame->setEnabled(!(window.style & WS_DISABLED));
+}
+
+QWidget* MakeLabel(const Window&, QWidget* parent) { return new QLabel(parent); }
+
+void ShowStatic(QWidget* widget, const Window& window) {
+  auto* label = static_cast<QLabel*>(widget);
+  QString text = ScreenText(window.text);
+  label->setText((window.style & SS_NOPREFIX) ? text : WithoutMnemonics(text));
+  DWORD align = window.style & 0x3;
+  label->setAlignment((align == SS_RIGHT ? Qt::AlignRight : align == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+}
+
+QWidget* MakeProgress(const Window&, QWidget* parent) { return new QProgressBar(parent); }
+
+void ShowProgress(QWidget* widget, const Window& window) {
+  auto* bar = static_cast<QProgressBar*>(widget);
+  bar->setTextVisible(false);
+  // An empty range would make Qt's bar a busy indicator; Windows shows an empty bar.
+  if (window.high > window.low) bar->setRange(window.low, window.high);
+  else bar->setRange(0, 1);
+  bar->setValue(window.high > window.low ? window.position : 0);
+}
+
+QWidget* MakeStatusBar(const Window&, QWidget* parent) {
+  auto* bar = new QLabel(parent);
+  bar->setBackgroundRole(QPalette::Window);  // the face colour, over the main window's white
+  bar->setAutoFillBackground(true);
+  bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  bar->setLineWidth(1);
+  bar->setIndent(3);
+  SetAccessibleRole(bar, QAccessible::StatusBar);
+  return bar;
+}
+
+void ShowStatusBar(QWidget* widget, const Window& window) {
+  auto* bar = static_cast<QLabel*>(widget);
+  bar->setText(ScreenText(window.text));
+  bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QWidget* MakeUpDown(const Window& window, QWidget* parent) { return new UpDownWidget(window.handle, parent); }
+
+void ShowUpDown(QWidget* widget, const Window& window) {
+  auto* upDown = static_cast<UpDownWidget*>(widget);
+  upDown->setAccessibleName(ScreenText(window.text));  // Windows names an up-down control by its own text
+  upDown->buddy = window.buddy;
+}
+
+// A window with a procedure inside another window: a dialog, or a window of a registered class.
+QWidget* MakePanel(const Window&, QWidget* parent) { return new QWidget(parent); }
+
+void ShowDialog(QWidget* widget, const Window&) {  // the face colour, whatever its parent's background
+  widget->setBackgroundRole(QPalette::Window);
+  widget->setAutoFillBackground(true);
+}
+
+void ShowNothing(QWidget*, const Window&) {}
+
+template <Kind Class>
+bool Is(const Window& window) {
+  return window.kind == Class;
+}
+
+template <DWORD... Types>
+bool IsButton(const Window& window) {
+  return window.kind == Kind::Button && (((window.style & BS_TYPEMASK) == Types) || ...);
+}
+
+// The kinds of window the view shows: which windows are of the kind, the widget made for one, how that widget
+// shows the window's state, and whether a click gives it the keyboard focus. The program has no dialog keyboard
+// handling, so Tab moves nothing: controls take the focus by click only, and only for the buttons that Windows'
+// controls take it for (TakesFocusOnPress).
+struct WidgetKind {
+  bool (*is)(const Window& window);
+  QWidget* (*make)(const Window& window, QWidget* parent);
+  void (*show)(QWidget* widget, const Window& window);
+  Qt::FocusPolicy focus;
+};
+
+// A window is of the first kind it is; the last row takes every window no row before it took. What decides it
+// (the class, the button type, WS_CHILD) is fixed when the window is made, so each row's show function is only
+// given the widget its make function made.
+const WidgetKind Kinds[] = {
+    {IsTopLevel, MakeFrame, ShowFrame, Qt::NoFocus},
+    {IsButton<BS_GROUPBOX>, MakeGroupBox, ShowGroupBox, Qt::NoFocus},
+    {IsButton<BS_RADIOBUTTON, BS_AUTORADIOBUTTON>, MakeRadioButton, ShowCheckable, Qt::ClickFocus},
+    {IsButton<BS_CHECKBOX, BS_AUTOCHECKBOX, BS_3STATE, BS_AUTO3STATE>, MakeCheckBox, ShowCheckable, Qt::ClickFocus},
+    {Is<Kind::Button>, MakePushButton, ShowPushButton, Qt::ClickFocus},
+    {Is<Kind::Edit>, MakeEdit, ShowEdit, Qt::ClickFocus},
+    {Is<Kind::Static>, MakeLabel, ShowStatic, Qt::NoFocus},
+    {Is<Kind::ComboBox>, MakeCombo, ShowCombo, Qt::ClickFocus},
+    {Is<Kind::ListView>, MakeList, ShowList, Qt::ClickFocus},
+    {Is<Kind::Progress>, MakeProgress, ShowProgress, Qt::NoFocus},
+    {Is<Kind::StatusBar>, MakeStatusBar, ShowStatusBar, Qt::NoFocus},
+    {Is<Kind::UpDown>, MakeUpDown, ShowUpDown, Qt::NoFocus},
+    {Is<Kind::Dialog>, MakePanel, ShowDialog, Qt::NoFocus},
+    {nullptr, MakePanel, ShowNothing, Qt::NoFocus},
+};
+
+const WidgetKind& KindOf(const Window& window) {
+  const WidgetKind* last = std::end(Kinds) - 1;
+  return *std::find_if(std::begin(Kinds), last, [&window](const WidgetKind& kind) { return kind.is(window); });
+}
+
+// What a child window shows whatever its kind: its keyboard cues, where it is in its parent, and its enable
+// state and visibility.
+void ShowPlace(QWidget* widget, const Window& window) {
+  HideKeyboardCues(widget, window.uiState & UISF_HIDEFOCUS, window.uiState & UISF_HIDEACCEL);
+  widget->setGeometry(window.rect.left, window.rect.top, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
+  widget->setEnabled(!(window.style & WS_DISABLED));
+  widget->setVisible(window.style & WS_VISIBLE);
 }
 
 }  // namespace
@@ -477,6 +504,17 @@ QString WithoutMnemonics(const QString& text) {
     plain += text[i];
   }
   return plain;
+}
+
+bool TakesFocusOnPress(QWidget* widget, QPoint at, Qt::MouseButton button) {
+  if (button == Qt::LeftButton) {
+    // A press on a list row's tick box swaps the tick and leaves the keyboard focus where it was.
+    auto* list = qobject_cast<QTreeWidget*>(widget);
+    QPoint inView = list ? list->viewport()->mapFrom(list, at) : QPoint();
+    QTreeWidgetItem* item = list ? list->itemAt(inView) : nullptr;
+    return !item || !TickBoxOf(list, item).contains(inView);
+  }
+  return button == Qt::RightButton && (qobject_cast<QTreeWidget*>(widget) || qobject_cast<QLineEdit*>(widget));
 }
 
 QRect TickBoxOf(QTreeWidget* list, QTreeWidgetItem* item) {
@@ -499,122 +537,25 @@ QString ScreenText(const std::string& text) {
 std::string ModelText(const QString& text) { return text.toUtf8().toStdString(); }
 
 QWidget* MakeWidget(const Window& window, QWidget* parent) {
-  QWidget* widget;
-  if (IsTopLevel(window)) {
-    widget = new FrameWidget(window.handle);
-    SetAccessibleRole(widget, QAccessible::Window);
-  } else {
-    switch (window.kind) {
-      case Kind::Button: widget = MakeButton(window, parent); break;
-      case Kind::Edit: widget = MakeEdit(window, parent); break;
-      case Kind::Static: widget = new QLabel(parent); break;
-      case Kind::ComboBox: widget = MakeCombo(window, parent); break;
-      case Kind::ListView: widget = MakeList(window, parent); break;
-      case Kind::Progress: widget = new QProgressBar(parent); break;
-      case Kind::UpDown: widget = new UpDownWidget(window.handle, parent); break;
-      case Kind::StatusBar: {
-        auto* bar = new QLabel(parent);
-        bar->setBackgroundRole(QPalette::Window);  // the face colour, over the main window's white
-        bar->setAutoFillBackground(true);
-        bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        bar->setLineWidth(1);
-        bar->setIndent(3);
-        SetAccessibleRole(bar, QAccessible::StatusBar);
-        widget = bar;
-        break;
-      }
-      default: widget = new QWidget(parent); break;
-    }
-  }
+  const WidgetKind& kind = KindOf(window);
+  QWidget* widget = kind.make(window, parent);
   widget->setProperty(HandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(window.handle)));
-  if (!IsTopLevel(window) && window.kind != Kind::Dialog && window.kind != Kind::Frame) widget->installEventFilter(Reporter());
-  // The program has no dialog keyboard handling, so Tab moves nothing: controls take the focus by click only.
-  bool focusable = (window.kind == Kind::Button && (window.style & BS_TYPEMASK) != BS_GROUPBOX) ||
-                   window.kind == Kind::Edit || window.kind == Kind::ComboBox || window.kind == Kind::ListView;
-  if (!IsTopLevel(window)) widget->setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
+  if (!HasProcedure(window)) widget->installEventFilter(Reporter());  // a control: its focus moves go to the model
+  widget->setFocusPolicy(kind.focus);
   return widget;
 }
 
 void ShowState(QWidget* widget, const Window& window) {
   QSignalBlocker quiet(widget);
-  if (auto* frame = dynamic_cast<FrameWidget*>(widget)) {
-    ShowFrame(frame, window);
-    widget->setEnabled(!(window.style & WS_DISABLED));
-    return;
-  }
-  if (window.kind == Kind::Dialog) {  // the face colour, whatever its parent's background
-    widget->setBackgroundRole(QPalette::Window);
-    widget->setAutoFillBackground(true);
-  }
-  QString text = ScreenText(window.text);
-  if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-    group->setTitle(WithoutMnemonics(text));
-  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(text);
-    button->setCheckable(qobject_cast<QPushButton*>(widget) == nullptr);
-    if (button->isCheckable()) button->setChecked(window.check == BST_CHECKED);
-  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    if (edit->text() != text) edit->setText(text);
-    edit->setFrame(EdgeOf(window) != Edge::None);  // the style's frame is the sunken edge
-    edit->setAlignment((window.style & ES_RIGHT) ? Qt::AlignRight : (window.style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
-  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-    QStringList items;
-    for (const std::string& item : window.items) items << ScreenText(item);
-    QStringList shown;
-    for (int i = 0; i < combo->count(); i++) shown << combo->itemText(i);
-    if (shown != items) {
-      combo->clear();
-      combo->addItems(items);
-    }
-    combo->setCurrentIndex(window.selection);
-  } else if (auto* list = qobject_cast<QTreeWidget*>(widget)) {
-    QSignalBlocker quietList(list);
-    if (window.redraw) ShowList(list, window);
-    Edge edge = EdgeOf(window);
-    list->setFrameStyle(edge == Edge::Sunken ? QFrame::StyledPanel | QFrame::Sunken
-                        : edge == Edge::Flat ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
-    list->setLineWidth(1);
-    // Without LVS_SHOWSELALWAYS the selected row shows only while the list has the focus. A disabled list view
-    // (during a run) keeps its white background, where Qt would paint a disabled view in the face colour.
-    QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
-    if (!(window.style & LVS_SHOWSELALWAYS)) {
-      palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Base));
-      palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
-    }
-    list->setPalette(palette);
-  } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
-    bar->setTextVisible(false);
-    // An empty range would make Qt's bar a busy indicator; Windows shows an empty bar.
-    if (window.high > window.low) bar->setRange(window.low, window.high);
-    else bar->setRange(0, 1);
-    bar->setValue(window.high > window.low ? window.position : 0);
-  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    if (window.kind == Kind::StatusBar) {
-      label->setText(text);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    } else {
-      label->setText((window.style & SS_NOPREFIX) ? text : WithoutMnemonics(text));
-      DWORD align = window.style & 0x3;
-      label->setAlignment((align == SS_RIGHT ? Qt::AlignRight : align == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-    }
-  }
-  if (auto* upDown = dynamic_cast<UpDownWidget*>(widget)) {
-    upDown->setAccessibleName(text);  // Windows names an up-down control by its own text
-    upDown->buddy = window.buddy;
-    upDown->ownEnabled = !(window.style & WS_DISABLED);
-  }
-  HideKeyboardCues(widget, window.uiState & UISF_HIDEFOCUS, window.uiState & UISF_HIDEACCEL);
-  widget->setGeometry(window.rect.left, window.rect.top, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
-  widget->setEnabled(!(window.style & WS_DISABLED));
-  widget->setVisible(window.style & WS_VISIBLE);
+  KindOf(window).show(widget, window);
+  if (!IsTopLevel(window)) ShowPlace(widget, window);
 }
 
 void GreyWithBuddy(QWidget* widget) {
   auto* upDown = dynamic_cast<UpDownWidget*>(widget);
   if (!upDown) return;
   QWidget* buddy = WidgetOfWindow(upDown->buddy);
-  upDown->setEnabled(upDown->ownEnabled && (!buddy || buddy->isEnabled()));
+  for (QToolButton* arrow : upDown->arrows) arrow->setEnabled(!buddy || buddy->isEnabled());
 }
 
 }  // namespace vq

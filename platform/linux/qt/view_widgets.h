@@ -14,8 +14,8 @@ class QWidget;
 
 namespace vq {
 
-// Makes the widget that shows a window; a person's input on it goes through automation.h. A top-level
-// window's widget is its client area inside a native frame.
+// Makes the widget that shows a window, as the row of its kind in view_widgets.cpp's table says; a person's
+// input on it goes through automation.h. A top-level window's widget is its client area inside a native frame.
 QWidget* MakeWidget(const Window& window, QWidget* parent);
 // Shows a window's state (text, checks, items, range, enable state, geometry) on its widget.
 void ShowState(QWidget* widget, const Window& window);
@@ -32,6 +32,10 @@ void AfterInput();
 void ShowModelFocus();
 // Model text (ANSI bytes) for the screen and back.
 QString ScreenText(const std::string& text);
+// Whether a control takes the keyboard focus for a press of the button at a point of it, as Windows' controls
+// do: the left button (but on a list row's tick box), the right button for a list view and an edit box (its
+// menu), never the middle one.
+bool TakesFocusOnPress(QWidget* widget, QPoint at, Qt::MouseButton button);
 // Where the view's style draws a list row's tick box, in the list's viewport.
 QRect TickBoxOf(QTreeWidget* list, QTreeWidgetItem* item);
 std::string ModelText(const QString& text);

@@ -1,40 +1,34 @@
 // SHFileOperationA (FO_DELETE: unlink, or the Trash on FOF_ALLOWUNDO) and SHChangeNotify.
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "folder_access.h"
+#include "system_calls.h"
 #include "trash.h"
 #include "win_files.h"
 #include "win_shell.h"
 
 namespace {
 
-// Unlinks the file (or link, FIFO, ...) that `entry` names, never a folder. In a folder that others may change, the
-// file first moves into the thread's staging folder there, is checked there against the listing and removed there:
-// another entry that took its name goes back. Where no staging folder can be made, the file is checked and removed in
-// place.
-bool RemoveFile(const vq::NamedEntry& entry) {
-  const vq::Folder& folder = *entry.folder;
-  const int staging = vq::OthersMayChange(folder) ? vq::StagingFolderIn(entry.folder) : -1;
-  if (staging < 0) return vq::CheckListedEntry(entry) && unlinkat(folder.fd, entry.name.c_str(), 0) == 0;
-  if (vq::MoveIntoPrivateFolder(entry, staging, entry.name, false) != vq::PrivateMove::Moved) return false;
-  if (unlinkat(staging, entry.name.c_str(), 0) == 0) return true;
-  const int error = errno;
-  vq::RenameWithoutReplacing(staging, entry.name, folder.fd, entry.name);
-  errno = error;
-  return false;
-}
-
+// Unlinks the file (or link, FIFO, ...) that `path` names, never a folder. In a folder that others may change, the
+// file (held by its check) first moves into the thread's staging folder there, is checked there and removed there:
+// another entry that took its name goes back. Where no staging folder can be made, and in a folder that only the user
+// may change, the file is unlinked in place.
 bool DeleteFile(const char* path) {
-  return vq::OnNamedEntry(path, vq::EntryAction::Delete, [](const vq::NamedEntry& entry) {
-    if (entry.name.empty()) {
-      errno = EACCES;
-      return false;
-    }
-    return RemoveFile(entry);
-  });
+  const std::optional<vq::CheckedEntry> entry = vq::LookUpEntry(path, vq::EntryAction::Delete);
+  if (!entry) return false;
+  const vq::Folder& folder = *entry->folder();
+  const char* name = entry->name().c_str();
+  const int staging = entry->descriptor() >= 0 ? vq::StagingFolderIn(entry->folder()) : -1;
+  if (staging < 0) return vq::Sys.unlinkat(folder.fd, name, 0) == 0 || entry->Failed();
+  if (vq::MoveIntoPrivateFolder(*entry, staging, entry->name(), false) != vq::PrivateMove::Moved)
+    return entry->Failed();
+  if (vq::Sys.unlinkat(staging, name, 0) == 0) return true;
+  const int error = errno;
+  vq::RenameWithoutReplacing(staging, entry->name(), folder.fd, entry->name());
+  errno = error;
+  return entry->Failed();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The freedesktop.org Trash: moving a file there, restorable by desktop file managers and trash-cli.
 #include "trash.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +16,9 @@
 #include <string_view>
 
 #include "file_attributes.h"
-#include "last_error.h"
 #include "folder_access.h"
+#include "last_error.h"
+#include "system_calls.h"
 #include "win_files.h"
 
 namespace vq {
@@ -43,26 +43,22 @@ std::map<std::string, unsigned> LastSuffix;
 
 constexpr unsigned FolderStatMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_MNT_ID;
 
-bool StatFolder(int fd, struct statx* info) { return statx(fd, "", AT_EMPTY_PATH, FolderStatMask, info) == 0; }
+bool StatFolder(int fd, struct statx* info) { return Sys.statx(fd, "", AT_EMPTY_PATH, FolderStatMask, info) == 0; }
 
 void CloseTrash(TrashFolder* trash) {
-  if (trash->info >= 0) close(trash->info);
-  if (trash->files >= 0) close(trash->files);
+  if (trash->info >= 0) Sys.close(trash->info);
+  if (trash->files >= 0) Sys.close(trash->files);
   *trash = TrashFolder{};
 }
 
-// Creates `path` (and its missing parents) as folders private to the user; true when it is a folder now.
+// Creates `path` and its missing parents as folders private to the user; true when each is there now (a file in the
+// place of the last is found when it is opened as a folder).
 bool MakeFolders(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    errno = ENOTDIR;
-    return false;
-  }
+  if (Sys.mkdirat(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) return true;
   if (errno != ENOENT) return false;
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0 || !MakeFolders(path.substr(0, slash))) return false;
-  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+  return Sys.mkdirat(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 // Where a file system has no unnamed files, records are written under a temporary name that no Trash tool reads
@@ -76,30 +72,29 @@ constexpr std::string_view RecordSuffix = ".trashinfo";
 // Removes what the user's killed trashings left in `trash`: the user's own temporary records, and records without
 // their file in files/, once they are some minutes old (a trashing under way elsewhere is younger).
 void RemoveStaleRecords(const TrashFolder& trash) {
-  const int fd = openat(trash.info, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* folder = fd >= 0 ? fdopendir(fd) : nullptr;
-  if (!folder) {
-    if (fd >= 0) close(fd);
-    return;
-  }
+  const int fd = Sys.openat(trash.info, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  Descriptor folder(fd);
+  FolderListing names;
+  if (!ReadNames(&folder, &names)) return;
   const time_t now = time(nullptr);
-  while (dirent* entry = readdir(folder)) {
-    const std::string_view name(entry->d_name);
+  for (size_t position = 0; position < names.Count(); position++) {
+    const char* const entry = names.NameAt(position);
+    const std::string_view name(entry);
     const bool temporary = name.substr(0, TemporaryRecordPrefix.size()) == TemporaryRecordPrefix;
     const bool record = name.size() > RecordSuffix.size() &&
                         name.substr(name.size() - RecordSuffix.size()) == RecordSuffix;
     if (!temporary && !record) continue;
     struct stat st;
-    if (fstatat(trash.info, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+    if (Sys.fstatat(trash.info, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != geteuid() || st.st_mtime > now - StaleAfterSeconds)
       continue;
     if (record) {
       const std::string file(name.substr(0, name.size() - RecordSuffix.size()));
-      if (fstatat(trash.files, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+      if (Sys.fstatat(trash.files, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
     }
-    unlinkat(trash.info, entry->d_name, 0);
+    Sys.unlinkat(trash.info, entry, 0);
   }
-  closedir(folder);
 }
 
 // The absolute path of the open folder `fd`, without links, as the kernel names it now.
@@ -107,7 +102,7 @@ bool PathOf(int fd, std::string* path) {
   char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char target[PATH_MAX];
-  const ssize_t length = readlink(link, target, sizeof target - 1);
+  const ssize_t length = Sys.readlinkat(AT_FDCWD, link, target, sizeof target - 1);
   if (length <= 0 || target[0] != '/') return false;
   path->assign(target, static_cast<size_t>(length));
   return true;
@@ -117,13 +112,13 @@ bool PathOf(int fd, std::string* path) {
 // descriptor, or -1 (errno EACCES when it is not a real folder that only the user may change).
 int OpenPrivateFolder(int parent, const char* name) {
   constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  int fd = openat(parent, name, flags);
-  if (fd < 0 && errno == ENOENT && (mkdirat(parent, name, 0700) == 0 || errno == EEXIST))
-    fd = openat(parent, name, flags);
+  int fd = Sys.openat(parent, name, flags, 0);
+  if (fd < 0 && errno == ENOENT && (Sys.mkdirat(parent, name, 0700) == 0 || errno == EEXIST))
+    fd = Sys.openat(parent, name, flags, 0);
   if (fd < 0 && errno != ELOOP && errno != ENOTDIR) return -1;
   struct statx info;
   if (fd >= 0 && StatFolder(fd, &info) && IsPrivateFolder(info)) return fd;
-  if (fd >= 0) close(fd);
+  if (fd >= 0) Sys.close(fd);
   errno = EACCES;
   return -1;
 }
@@ -139,7 +134,7 @@ bool OpenTrashIn(int parent, const char* name, const std::string& path, TrashFol
   struct statx files;
   const bool opened = trash->files >= 0 && StatFolder(trash->files, &files);
   const int error = errno;
-  close(folder);
+  Sys.close(folder);
   if (!opened) {
     CloseTrash(trash);
     errno = error;
@@ -173,11 +168,11 @@ TrashFolder* OpenHomeTrash() {
   const size_t slash = location.rfind('/');
   const std::string data = slash == 0 ? "/" : location.substr(0, slash);
   if (!MakeFolders(data)) return nullptr;
-  const int parent = open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int parent = Sys.open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (parent < 0) return nullptr;
   const bool opened = OpenTrashIn(parent, location.c_str() + slash + 1, location, &HomeTrash);
   const int error = errno;
-  close(parent);
+  Sys.close(parent);
   errno = error;
   if (!opened) return nullptr;
   HomeTrashPath = location;
@@ -191,23 +186,23 @@ int TopOfMount(const Folder& folder) {
   struct statx at = folder.opened;
   for (;;) {
     const int current = here >= 0 ? here : folder.fd;
-    if (IsMountRoot(at)) return here >= 0 ? here : openat(folder.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int above = openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (IsMountRoot(at)) return here >= 0 ? here : Sys.openat(folder.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    const int above = Sys.openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     struct statx up;
     if (above < 0 || !StatFolder(above, &up)) {
       const int error = errno;
-      if (above >= 0) close(above);
-      if (here >= 0) close(here);
+      if (above >= 0) Sys.close(above);
+      if (here >= 0) Sys.close(here);
       errno = error;
       return -1;
     }
     // Above the root lies the root itself; and where the kernel does not mark the tops of mounts, another mount lies
     // above the top.
     if ((DeviceOf(up) == DeviceOf(at) && up.stx_ino == at.stx_ino) || MountOf(up) != folder.mount) {
-      close(above);
-      return here >= 0 ? here : openat(folder.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      Sys.close(above);
+      return here >= 0 ? here : Sys.openat(folder.fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     }
-    if (here >= 0) close(here);
+    if (here >= 0) Sys.close(here);
     here = above;
     at = up;
   }
@@ -223,17 +218,17 @@ bool OpenVolumeTrash(const Folder& folder, TrashFolder* trash) {
   bool opened = false;
   if (PathOf(top, &path)) {
     const std::string uid = std::to_string(geteuid()), base = path == "/" ? "" : path;
-    const int shared = openat(top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int shared = Sys.openat(top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     struct statx info;
     if (shared >= 0) {
       if (StatFolder(shared, &info) && (info.stx_mode & S_ISVTX))
         opened = OpenTrashIn(shared, uid.c_str(), base + "/.Trash/" + uid, trash);
-      close(shared);
+      Sys.close(shared);
     }
     if (!opened) opened = OpenTrashIn(top, (".Trash-" + uid).c_str(), base + "/.Trash-" + uid, trash);
   }
   const int error = errno;
-  close(top);
+  Sys.close(top);
   errno = error;
   if (opened) trash->top = path;
   return opened;
@@ -293,34 +288,36 @@ struct PendingRecord {
   std::string temporary;
 };
 
+// Writes `text` at once; false with errno set, EIO for a write cut short.
 bool WriteWhole(int fd, const std::string& text) {
-  return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) || (errno = EIO, false);
+  const ssize_t written = Sys.write(fd, text.data(), text.size());
+  if (written == static_cast<ssize_t>(text.size())) return true;
+  if (written >= 0) errno = EIO;
+  return false;
 }
 
 // Writes `text` into a new pending record of `trash`.
 bool WritePendingRecord(const TrashFolder& trash, const std::string& text, PendingRecord* pending) {
-  if (UnnamedRecords) {
-    pending->fd = openat(trash.info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (pending->fd >= 0) {
-      if (WriteWhole(pending->fd, text)) return true;
-      const int error = errno;
-      close(pending->fd);
-      pending->fd = -1;
-      errno = error;
-      return false;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  pending->fd = Sys.openat(trash.info, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (pending->fd >= 0) {
+    if (WriteWhole(pending->fd, text)) return true;
+    const int error = errno;
+    Sys.close(pending->fd);
+    pending->fd = -1;
+    errno = error;
+    return false;
   }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   static unsigned counter = 0;
   for (;;) {
     pending->temporary = std::string(TemporaryRecordPrefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    const int fd = openat(trash.info, pending->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = Sys.openat(trash.info, pending->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return false;
     const bool written = WriteWhole(fd, text);
     const int error = errno;
-    if (close(fd) == 0 && written) return true;
-    unlinkat(trash.info, pending->temporary.c_str(), 0);
+    if (Sys.close(fd) == 0 && written) return true;
+    Sys.unlinkat(trash.info, pending->temporary.c_str(), 0);
     errno = written ? EIO : error;
     return false;
   }
@@ -329,8 +326,8 @@ bool WritePendingRecord(const TrashFolder& trash, const std::string& text, Pendi
 // Forgets a pending record that was not named.
 void DropPendingRecord(const TrashFolder& trash, PendingRecord* pending) {
   const int error = errno;
-  if (pending->fd >= 0) close(pending->fd);
-  if (!pending->temporary.empty()) unlinkat(trash.info, pending->temporary.c_str(), 0);
+  if (pending->fd >= 0) Sys.close(pending->fd);
+  if (!pending->temporary.empty()) Sys.unlinkat(trash.info, pending->temporary.c_str(), 0);
   *pending = PendingRecord{};
   errno = error;
 }
@@ -338,7 +335,7 @@ void DropPendingRecord(const TrashFolder& trash, PendingRecord* pending) {
 // True when the open folder `fd` has been removed.
 bool Vanished(int fd) {
   struct stat st;
-  return fstat(fd, &st) == 0 && st.st_nlink == 0;
+  return Sys.fstat(fd, &st) == 0 && st.st_nlink == 0;
 }
 
 // Gives the pending record the name `record` in info/, whole at once and without replacing anything there:
@@ -349,11 +346,11 @@ bool NameRecord(const TrashFolder& trash, PendingRecord* pending, const std::str
     // Linking the descriptor itself needs a capability that most users lack (the kernel then says ENOENT or
     // EPERM): after the first such refusal, the process links it through /proc/self/fd.
     static bool linksDescriptors = true;
-    named = linksDescriptors && linkat(pending->fd, "", trash.info, record.c_str(), AT_EMPTY_PATH) == 0;
+    named = linksDescriptors && Sys.linkat(pending->fd, "", trash.info, record.c_str(), AT_EMPTY_PATH) == 0;
     if (!named && (!linksDescriptors || errno == ENOENT || errno == EPERM)) {
       linksDescriptors = false;
       const std::string self = "/proc/self/fd/" + std::to_string(pending->fd);
-      named = linkat(AT_FDCWD, self.c_str(), trash.info, record.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      named = Sys.linkat(AT_FDCWD, self.c_str(), trash.info, record.c_str(), AT_SYMLINK_FOLLOW) == 0;
     }
   } else {
     named = RenameWithoutReplacing(trash.info, pending->temporary, trash.info, record);
@@ -392,13 +389,13 @@ bool OriginalFolder(const Folder& folder, const TrashFolder& trash, std::string*
 }
 
 // Trashes `entry`, into `volume` when it lies on a volume without the home trash. The entry moves into files/, where
-// no one else can change it, and is checked there against the listing: another entry goes back. errno tells why it
+// no one else can change it, and is checked there to be the held entry: another entry goes back. errno tells why it
 // fails.
-Outcome TrashEntry(const NamedEntry& entry, TrashFolder* volume) {
-  const std::string& name = entry.name;
-  TrashFolder* trash = TrashFor(*entry.folder, volume);
+Outcome TrashEntry(const CheckedEntry& entry, TrashFolder* volume) {
+  const std::string& name = entry.name();
+  TrashFolder* trash = TrashFor(*entry.folder(), volume);
   std::string original;
-  if (!trash || !OriginalFolder(*entry.folder, *trash, &original)) return Outcome::Failed;
+  if (!trash || !OriginalFolder(*entry.folder(), *trash, &original)) return Outcome::Failed;
   const std::string text = TrashInfo(PercentEncoded(original) + PercentEncoded(name));
   // The entry's own name first, then name.2, name.3, ... (continuing after the last clash of that name).
   const std::string base = TrashedBaseName(name);
@@ -408,22 +405,19 @@ Outcome TrashEntry(const NamedEntry& entry, TrashFolder* volume) {
     if (pending.fd < 0 && pending.temporary.empty()) {
       if (!WritePendingRecord(*trash, text, &pending))
         return errno == ENOENT || Vanished(trash->info) ? Outcome::TrashMissing : Outcome::Failed;
-      TrashStep(RecordWritten);
     }
     const std::string trashed = suffix == 1 ? base : base + "." + std::to_string(suffix);
     const std::string record = trashed + std::string(RecordSuffix);
     if (NameRecord(*trash, &pending, record)) {
-      TrashStep(RecordPublished);
       const PrivateMove moved = MoveIntoPrivateFolder(entry, trash->files, trashed, true);
       if (moved == PrivateMove::Moved) {
-        TrashStep(FileMoved);
         if (suffix > 1) LastSuffix[base] = suffix;
         return Outcome::Trashed;
       }
       // Another entry that could not go back stays in the Trash with the record, which names where it was.
       if (moved == PrivateMove::Stranded) return Outcome::SourceMissing;
       const int error = errno;
-      unlinkat(trash->info, record.c_str(), 0);  // the file did not move: its record goes
+      Sys.unlinkat(trash->info, record.c_str(), 0);  // the file did not move: its record goes
       errno = error;
       if (moved == PrivateMove::NotListed)
         return Vanished(trash->files) ? Outcome::TrashMissing : Outcome::SourceMissing;
@@ -443,47 +437,28 @@ Outcome TrashEntry(const NamedEntry& entry, TrashFolder* volume) {
 }  // namespace
 
 // Files, links and folders move whole with one rename into files/ after their .trashinfo is in place (written
-// unnamed, then named at once), and are checked there against the listing (see MoveIntoPrivateFolder). On a name
+// unnamed, then named at once), and are checked there to be the entry the lookup checked and held (see LookUpEntry,
+// MoveIntoPrivateFolder). On a name
 // clash the trashed name gets a suffix (name.2, name.3, ...); a name too long for its record is shortened in files/
 // and info/. When the home trash cannot be opened or
 // created, nothing is trashed.
 bool MoveToTrash(const char* windowsPath) {
   std::lock_guard<std::mutex> lock(TrashLock);
-  bool reopened = false;
+  const std::optional<CheckedEntry> entry = LookUpEntry(windowsPath, EntryAction::Trash);
+  if (!entry) return false;
   TrashFolder volume;
-  const bool trashed = OnNamedEntry(windowsPath, EntryAction::Trash, [&](const NamedEntry& entry) {
-    if (entry.name.empty()) {  // a drive's root
-      errno = EACCES;
-      return false;
-    }
-    for (;;) {
-      switch (TrashEntry(entry, &volume)) {
-        case Outcome::Trashed:
-          return true;
-        case Outcome::SourceMissing:
-          errno = ENOENT;
-          return false;
-        case Outcome::TrashMissing:
-          if (!reopened) {
-            // The trash folders went away: open (create) them again.
-            reopened = true;
-            CloseTrash(&HomeTrash);
-            CloseTrash(&volume);
-            continue;
-          }
-          return false;
-        case Outcome::Failed:
-          return false;
-      }
-    }
-  });
+  Outcome outcome = TrashEntry(*entry, &volume);
+  if (outcome == Outcome::TrashMissing) {
+    // The trash folders went away: open (create) them again.
+    CloseTrash(&HomeTrash);
+    CloseTrash(&volume);
+    outcome = TrashEntry(*entry, &volume);
+  }
+  if (outcome == Outcome::SourceMissing) errno = ENOENT;
   const int error = errno;
   CloseTrash(&volume);
   errno = error;
-  return trashed;
+  return outcome == Outcome::Trashed || entry->Failed();
 }
-
-void (*TrashStep)(TrashingStep step) = [](TrashingStep) {};
-bool UnnamedRecords = true;
 
 }  // namespace vq

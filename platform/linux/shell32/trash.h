@@ -7,11 +7,4 @@ namespace vq {
 // error is set and false returned.
 bool MoveToTrash(const char* windowsPath);
 
-// The steps of one trashing, and what runs after each (nothing, unless a test needs to stop there).
-enum TrashingStep { RecordWritten, RecordPublished, FileMoved };
-extern void (*TrashStep)(TrashingStep step);
-// Records are written as unnamed files where the file system has them; false writes them under a temporary
-// name, as on file systems without (for tests).
-extern bool UnnamedRecords;
-
 }  // namespace vq

@@ -72,6 +72,8 @@ LRESULT ComboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
       return TRUE;
     case CB_GETLBTEXTLEN:
       return (index < 0 || index >= count) ? CB_ERR : static_cast<LRESULT>(combo.items[index].size());
+    case CB_GETDROPPEDSTATE:
+      return combo.dropped;
     case WM_SETTEXT:
       return (combo.style & 0x3) == CBS_DROPDOWNLIST ? CB_ERR : TRUE;
     default:
@@ -95,7 +97,7 @@ LRESULT AnswerEdit(Window& edit, UINT message, WPARAM wParam, LPARAM lParam, Not
 }
 
 LRESULT AnswerCombo(Window& combo, UINT message, WPARAM wParam, LPARAM lParam, Notifications& notifications) {
-  if ((message >= CB_ADDSTRING && message <= CB_SETITEMDATA) || message == WM_SETTEXT)
+  if ((message >= CB_ADDSTRING && message <= CB_SETITEMDATA) || message == CB_GETDROPPEDSTATE || message == WM_SETTEXT)
     return ComboMessage(combo, message, wParam, lParam);
   return AnswerTextMessageLocked(combo, message, wParam, lParam, notifications);
 }

@@ -23,5 +23,10 @@ int DialogYToPixels(int y);
 
 const int ComboClosedHeight = 21;  // a drop-down combo box's own height; the template's height is its list's
 const int UpDownWidth = 16;        // an up-down control aligned to its buddy
+// A list view row in report view with the dialog font and 16-pixel state images (the tick boxes), as the Windows
+// list view sizes it under Wine.
+const int ListRowHeight = 17;
+const int WheelScrollLines = 3;    // rows a list scrolls for a notch of the wheel (SPI_GETWHEELSCROLLLINES)
+const unsigned long TypeAheadTimeout = 1000;  // ms after which a typed character starts a new type-ahead search
 
 }  // namespace vq

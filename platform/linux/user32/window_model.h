@@ -75,6 +75,9 @@ struct Window {
   DWORD listExStyle = 0;  // list view
   std::vector<ListColumn> columns;
   std::vector<ListRow> rows;
+  int topRow = 0;              // list view: the first row shown
+  std::string searchText;      // list view: the characters typed for its type-ahead search
+  unsigned long searchTime = 0;  // when the last of them was typed, in milliseconds
 };
 
 // Registered-class windows and dialogs answer through a procedure on their own thread; controls through the model.
