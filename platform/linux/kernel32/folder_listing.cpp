@@ -29,15 +29,16 @@ bool IsRefusedCharacter(unsigned char c) { return RefusedCharacters[c]; }
 
 char UpperCharacter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Compares two names by their upper-case spelling (ASCII letters), then by length: negative, zero or positive. Zero
-// means one name whatever the case.
-int CompareSpellings(std::string_view a, std::string_view b) {
-  for (size_t i = 0; i < a.size() && i < b.size(); i++) {
+// Compares the NUL-terminated name `a` with `b` by their upper-case spelling (ASCII letters), then by length:
+// negative, zero or positive. Zero means one name whatever the case. (A name never holds a NUL.)
+int CompareSpellings(const char* a, std::string_view b) {
+  for (size_t i = 0; i < b.size(); i++) {
+    if (a[i] == '\0') return -1;
     const auto upperA = static_cast<unsigned char>(UpperCharacter(a[i]));
     const auto upperB = static_cast<unsigned char>(UpperCharacter(b[i]));
     if (upperA != upperB) return upperA < upperB ? -1 : 1;
   }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+  return a[b.size()] == '\0' ? 0 : 1;
 }
 
 }  // namespace
@@ -66,7 +67,8 @@ void FolderListing::Add(std::string_view name, unsigned char type) {
 
 void FolderListing::Index() {
   std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
-    const std::string_view x = NameOf(a), y = NameOf(b);
+    const char* const x = names_.data() + a;
+    const std::string_view y = NameOf(b);
     const int order = CompareSpellings(x, y);
     return order != 0 ? order < 0 : x < y;
   });
@@ -75,16 +77,17 @@ void FolderListing::Index() {
   for (size_t position = 0; position < order_.size() && everyNameReachable_; position++) {
     const std::string_view name = NameOf(order_[position]);
     everyNameReachable_ =
-        IsWin32Name(name) && (position == 0 || CompareSpellings(NameOf(order_[position - 1]), name) != 0);
+        IsWin32Name(name) && (position == 0 || CompareSpellings(NameAt(position - 1), name) != 0);
   }
 }
 
 size_t FolderListing::Find(std::string_view windowsName) const {
   const auto before = [this](uint32_t offset, std::string_view name) {
-    return CompareSpellings(NameOf(offset), name) < 0;
+    return CompareSpellings(names_.data() + offset, name) < 0;
   };
   const auto at = std::lower_bound(order_.begin(), order_.end(), windowsName, before);
-  if (at == order_.end() || CompareSpellings(NameOf(*at), windowsName) != 0 || !IsWin32Name(windowsName)) return None;
+  if (at == order_.end() || CompareSpellings(names_.data() + *at, windowsName) != 0 || !IsWin32Name(windowsName))
+    return None;
   return static_cast<size_t>(at - order_.begin());
 }
 
