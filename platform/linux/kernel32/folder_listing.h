@@ -56,9 +56,10 @@ class FolderListing {
 
  private:
   // What a search saw of an entry, in 24 bytes and its kind where an EntryIdentity takes 48: the device is that of
-  // the first entry described, the inode lies within 2^31 of that entry's, the size fits 32 bits and the type is one
-  // a file can have. An entry that does not fit (one on another device, such as a mount point; a file of 4 GiB or
-  // more) is kept whole in whole_, and its `size` is then its place there (described again, it takes another).
+  // the first entry described, the inode lies within 2^31 of that entry's, the size fits 32 bits and the type is
+  // S_IFMT bits alone, 1 to 14 shifted down. An entry that does not fit (one on another device, such as a mount
+  // point; a file of 4 GiB or more) is kept whole in whole_, and its `size` is then its place there (described
+  // again, it takes another).
   struct Seen {
     int64_t born, written;
     int32_t inode;  // less inodeBase_
