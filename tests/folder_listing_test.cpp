@@ -1,5 +1,6 @@
-// What a search saw of each entry of a folder's listing is given back exactly as it was recorded, whatever the
-// value of each part: the listing keeps most entries in fewer bytes, and those that do not fit whole.
+// A folder's listing on its own: a Windows spelling finds only the name it spells, and what a search saw of each
+// entry is given back exactly as it was recorded, whatever the value of each part (the listing keeps most entries in
+// fewer bytes, and those that do not fit whole).
 #include "folder_listing.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,26 @@ vq::FolderListing ListingOf(size_t count) {
   for (size_t i = 0; i < count; i++) listing.Add("e" + std::to_string(100 + i), 8 /* DT_REG */);
   listing.Index();
   return listing;
+}
+
+// Names compared where they lie, without their lengths: one that begins another, or that another begins, is not it.
+TEST(FolderListingTest, ASpellingFindsOnlyTheNameItSpells) {
+  vq::FolderListing listing;
+  for (const char* name : {"abc", "x.", "ReadMe.Txt", "b", "ab", "README.TXT", "Abd"}) listing.Add(name, 8);
+  listing.Index();
+  std::vector<std::string> order;
+  for (size_t position = 0; position < listing.Count(); position++) order.push_back(listing.NameAt(position));
+  EXPECT_EQ(order, (std::vector<std::string>{"ab", "abc", "Abd", "b", "README.TXT", "ReadMe.Txt", "x."}));
+  // Each spelling, and the name it finds (null: none).
+  const std::pair<const char*, const char*> finds[] = {
+      {"ab", "ab"},     {"AB", "ab"},      {"abc", "abc"},      {"ABD", "Abd"},
+      {"readme.txt", "README.TXT"},        {"a", nullptr},      {"abcd", nullptr},
+      {"abd.", nullptr},                   {"x.", nullptr},     {"", nullptr}};
+  for (const auto& [spelling, name] : finds) {
+    const size_t found = listing.Find(spelling);
+    EXPECT_EQ(found == vq::FolderListing::None ? "(none)" : listing.NameAt(found), std::string(name ? name : "(none)"))
+        << spelling;
+  }
 }
 
 TEST(FolderListingTest, WhatASearchSawComesBackExactly) {

@@ -30,7 +30,7 @@ bool IsRefusedCharacter(unsigned char c) { return RefusedCharacters[c]; }
 char UpperCharacter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Compares the NUL-terminated name `a` with `b` by their upper-case spelling (ASCII letters), then by length:
-// negative, zero or positive. Zero means one name whatever the case. (A name never holds a NUL.)
+// negative, zero or positive. Zero means one name whatever the case. Reads no further than the end of `a`.
 int CompareSpellings(const char* a, std::string_view b) {
   for (size_t i = 0; i < b.size(); i++) {
     if (a[i] == '\0') return -1;
