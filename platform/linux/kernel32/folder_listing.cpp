@@ -29,15 +29,16 @@ bool IsRefusedCharacter(unsigned char c) { return RefusedCharacters[c]; }
 
 char UpperCharacter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Compares two names by their upper-case spelling (ASCII letters), then by length: negative, zero or positive. Zero
-// means one name whatever the case.
-int CompareSpellings(std::string_view a, std::string_view b) {
-  for (size_t i = 0; i < a.size() && i < b.size(); i++) {
+// Compares the NUL-terminated name `a` with `b` by their upper-case spelling (ASCII letters), then by length:
+// negative, zero or positive. Zero means one name whatever the case. Reads no further than the end of `a`.
+int CompareSpellings(const char* a, std::string_view b) {
+  for (size_t i = 0; i < b.size(); i++) {
+    if (a[i] == '\0') return -1;
     const auto upperA = static_cast<unsigned char>(UpperCharacter(a[i]));
     const auto upperB = static_cast<unsigned char>(UpperCharacter(b[i]));
     if (upperA != upperB) return upperA < upperB ? -1 : 1;
   }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+  return a[b.size()] == '\0' ? 0 : 1;
 }
 
 }  // namespace
@@ -58,43 +59,76 @@ bool IsComponentAllowed(std::string_view component) {
 
 void FolderListing::Add(std::string_view name, unsigned char type) {
   if (name == "." || name == "..") return;
-  entries_.push_back(Entry{{}, static_cast<uint32_t>(names_.size()), static_cast<uint16_t>(name.size()), type});
+  names_.push_back(static_cast<char>(type));
+  order_.push_back(static_cast<uint32_t>(names_.size()));
   names_.append(name);
   names_.push_back('\0');
 }
 
 void FolderListing::Index() {
-  std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-    const std::string_view x = NameOf(a), y = NameOf(b);
+  std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+    const char* const x = names_.data() + a;
+    const std::string_view y = NameOf(b);
     const int order = CompareSpellings(x, y);
     return order != 0 ? order < 0 : x < y;
   });
   // Case twins lie side by side, the smallest in byte order (the reachable one) first.
   everyNameReachable_ = true;
-  for (size_t position = 0; position < entries_.size() && everyNameReachable_; position++) {
-    const std::string_view name = NameOf(entries_[position]);
+  for (size_t position = 0; position < order_.size() && everyNameReachable_; position++) {
+    const std::string_view name = NameOf(order_[position]);
     everyNameReachable_ =
-        IsWin32Name(name) && (position == 0 || CompareSpellings(NameOf(entries_[position - 1]), name) != 0);
+        IsWin32Name(name) && (position == 0 || CompareSpellings(NameAt(position - 1), name) != 0);
   }
 }
 
 size_t FolderListing::Find(std::string_view windowsName) const {
-  const auto before = [this](const Entry& entry, std::string_view name) {
-    return CompareSpellings(NameOf(entry), name) < 0;
+  const auto before = [this](uint32_t offset, std::string_view name) {
+    return CompareSpellings(names_.data() + offset, name) < 0;
   };
-  const auto at = std::lower_bound(entries_.begin(), entries_.end(), windowsName, before);
-  if (at == entries_.end() || CompareSpellings(NameOf(*at), windowsName) != 0 || !IsWin32Name(windowsName)) return None;
-  return static_cast<size_t>(at - entries_.begin());
+  const auto at = std::lower_bound(order_.begin(), order_.end(), windowsName, before);
+  if (at == order_.end() || CompareSpellings(names_.data() + *at, windowsName) != 0 || !IsWin32Name(windowsName))
+    return None;
+  return static_cast<size_t>(at - order_.begin());
+}
+
+void FolderListing::Describe(size_t position, const EntryIdentity& identity) {
+  if (kinds_.empty()) {
+    seen_.resize(order_.size());
+    kinds_.resize(order_.size(), NotSeen);
+    device_ = identity.device;
+    inodeBase_ = identity.inode;
+  }
+  const auto inode = static_cast<int64_t>(identity.inode - inodeBase_);
+  const uint32_t kind = identity.type >> 12;
+  Seen& seen = seen_[position];
+  if (identity.device == device_ && inode >= INT32_MIN && inode <= INT32_MAX && identity.size <= UINT32_MAX &&
+      kind << 12 == identity.type && kind != NotSeen && kind < KeptWhole) {
+    seen = Seen{identity.born, identity.written, static_cast<int32_t>(inode), static_cast<uint32_t>(identity.size)};
+    kinds_[position] = static_cast<uint8_t>(kind);
+    return;
+  }
+  seen.size = static_cast<uint32_t>(whole_.size());
+  whole_.push_back(identity);
+  kinds_[position] = KeptWhole;
+}
+
+EntryIdentity FolderListing::SeenAt(size_t position) const {
+  const uint8_t kind = kinds_.empty() ? NotSeen : kinds_[position];
+  if (kind == NotSeen) return EntryIdentity{};
+  const Seen& seen = seen_[position];
+  if (kind == KeptWhole) return whole_[seen.size];
+  return EntryIdentity{device_, inodeBase_ + static_cast<uint64_t>(static_cast<int64_t>(seen.inode)), seen.born,
+                       seen.written, seen.size, static_cast<uint32_t>(kind) << 12};
 }
 
 const char* FolderListing::Shown(size_t position, std::string* scratch) const {
-  const std::string_view name = NameOf(entries_[position]);
+  const std::string_view name = NameOf(order_[position]);
   if (everyNameReachable_) return name.data();  // the usual folder: every name reaches itself
   std::string& shown = *scratch;
   if (IsWin32Name(name)) {
     const size_t reached = Find(name);
     if (reached == position) return name.data();
-    const std::string_view reachedName = NameOf(entries_[reached]);
+    const std::string_view reachedName = NameOf(order_[reached]);
     shown = name;
     shown[std::mismatch(name.begin(), name.end(), reachedName.begin()).first - name.begin()] = '?';
     return shown.c_str();

@@ -39,9 +39,9 @@ class FolderListing {
   // in case, byte by byte.
   void Index();
   // How many entries the reading gave.
-  size_t Count() const { return entries_.size(); }
-  const char* NameAt(size_t position) const { return names_.data() + entries_[position].offset; }
-  unsigned char TypeAt(size_t position) const { return entries_[position].type; }
+  size_t Count() const { return order_.size(); }
+  const char* NameAt(size_t position) const { return names_.data() + order_[position]; }
+  unsigned char TypeAt(size_t position) const { return static_cast<unsigned char>(names_[order_[position] - 1]); }
   // The position of the reachable entry that the component `windowsName` reaches, or None; in time that grows with
   // the logarithm of the count, whatever the names.
   size_t Find(std::string_view windowsName) const;
@@ -50,23 +50,35 @@ class FolderListing {
   // reached: those Win32 refuses in names, the trailing dots and spaces, and a case twin's first letter that
   // differs from the reachable name.
   const char* Shown(size_t position, std::string* scratch) const;
-  // Records what a search saw of the entry at `position`, and gives it back.
-  void Describe(size_t position, const EntryIdentity& identity) { entries_[position].seen = identity; }
-  const EntryIdentity& SeenAt(size_t position) const { return entries_[position].seen; }
+  // Records what a search saw of the entry at `position` (after Index), and gives it back whole.
+  void Describe(size_t position, const EntryIdentity& identity);
+  EntryIdentity SeenAt(size_t position) const;
 
  private:
-  struct Entry {
-    EntryIdentity seen;
-    uint32_t offset;  // of its name, NUL-terminated, in names_
-    uint16_t length;
-    unsigned char type;
+  // What a search saw of an entry, in 24 bytes and its kind where an EntryIdentity takes 48: the device is that of
+  // the first entry described, the inode lies within 2^31 of that entry's, the size fits 32 bits and the type is
+  // S_IFMT bits alone, 1 to 14 shifted down. An entry that does not fit (one on another device, such as a mount
+  // point; a file of 4 GiB or more) is kept whole in whole_, and its `size` is then its place there (described
+  // again, it takes another).
+  struct Seen {
+    int64_t born, written;
+    int32_t inode;  // less inodeBase_
+    uint32_t size;
   };
-  std::string_view NameOf(const Entry& entry) const { return {names_.data() + entry.offset, entry.length}; }
+  // What kinds_ holds of an entry besides its type (the S_IFMT bits shifted down, 1 to 14).
+  static constexpr uint8_t NotSeen = 0, KeptWhole = 15;
+  std::string_view NameOf(uint32_t offset) const { return names_.data() + offset; }
 
+  // Each entry's directory type (one byte), then its name, NUL-terminated, in reading order.
   std::string names_;
-  // In the order a search gives them, which is also the order Find searches by halves: no hash, so that no choice of
-  // names can make a look-up walk more than a few of them.
-  std::vector<Entry> entries_;
+  // Where each name lies in names_, in the order a search gives them, which is also the order Find searches by
+  // halves: no hash, so that no choice of names can make a look-up walk more than a few of them.
+  std::vector<uint32_t> order_;
+  // From the first Describe on, one each in the same order: what the search saw, and its kind.
+  std::vector<Seen> seen_;
+  std::vector<uint8_t> kinds_;
+  std::vector<EntryIdentity> whole_;
+  uint64_t device_ = 0, inodeBase_ = 0;  // those of the first entry described
   bool everyNameReachable_ = true;  // no name taken in was left out (a case twin, or one Win32 does not take)
 };
 
