@@ -61,11 +61,14 @@ vq::FolderListing ListingOf(size_t count) {
 // Names compared where they lie, without their lengths: one that begins another, or that another begins, is not it.
 TEST(FolderListingTest, ASpellingFindsOnlyTheNameItSpells) {
   vq::FolderListing listing;
-  for (const char* name : {"abc", "x.", "ReadMe.Txt", "b", "ab", "README.TXT", "Abd"}) listing.Add(name, 8);
+  // A name longer than a Linux name may be (as some FUSE file systems list one) no path can reach: it is left out.
+  const std::string longest(255, 'n'), tooLong(256, 'n');
+  for (const std::string& name : {"abc", "x.", "ReadMe.Txt", "b", "ab", "README.TXT", "Abd", longest.c_str(), tooLong.c_str()})
+    listing.Add(name, 8);
   listing.Index();
   std::vector<std::string> order;
   for (size_t position = 0; position < listing.Count(); position++) order.push_back(listing.NameAt(position));
-  EXPECT_EQ(order, (std::vector<std::string>{"ab", "abc", "Abd", "b", "README.TXT", "ReadMe.Txt", "x."}));
+  EXPECT_EQ(order, (std::vector<std::string>{"ab", "abc", "Abd", "b", longest, "README.TXT", "ReadMe.Txt", "x."}));
   // Each spelling, and the name it finds (null: none).
   const std::pair<const char*, const char*> finds[] = {
       {"ab", "ab"},     {"AB", "ab"},      {"abc", "abc"},      {"ABD", "Abd"},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 namespace vq {
 namespace {
@@ -58,7 +59,8 @@ bool IsComponentAllowed(std::string_view component) {
 }
 
 void FolderListing::Add(std::string_view name, unsigned char type) {
-  if (name == "." || name == "..") return;
+  // A name longer than NAME_MAX (which a FUSE file system may list) cannot be looked up, nor shown in a search.
+  if (name == "." || name == ".." || name.size() > NAME_MAX) return;
   names_.push_back(static_cast<char>(type));
   order_.push_back(static_cast<uint32_t>(names_.size()));
   names_.append(name);

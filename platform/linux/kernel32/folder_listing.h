@@ -32,7 +32,8 @@ class FolderListing {
  public:
   static constexpr size_t None = SIZE_MAX;
 
-  // Takes in one entry's Linux name and directory type (DT_*), in directory order; "." and ".." are left out.
+  // Takes in one entry's Linux name and directory type (DT_*), in directory order; "." and "..", and a name
+  // longer than NAME_MAX, are left out.
   void Add(std::string_view name, unsigned char type);
   // Once every entry is in: puts them in the order a search gives them, and so makes them findable. That order is
   // Windows' own: names compared by their upper-case spelling (ASCII letters), then, for names that differ only
