@@ -116,8 +116,8 @@ class OtherProcess {
   bool ready_ = false;
 };
 
-// What runs as a call's check is about to hold the entry `name` open (O_PATH: a trashing, or a deletion in a folder
-// that others may change), after the lookup found it and before it is looked at.
+// What runs as a call's check is about to hold the entry `name` open (O_PATH: a trashing or a deletion), after the
+// lookup found it and before it is looked at.
 std::function<void(const char* name)> OnHold;
 long HoldingOpen(int folder, const char* name, open_how* how, size_t size) {
   if ((how->flags & O_PATH) && !(how->flags & O_DIRECTORY) && OnHold) OnHold(name);
