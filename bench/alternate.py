@@ -5,7 +5,7 @@
 # drive D:, {xdg} its data home, {trash} the Trash there, {ref} the reference time. Needs root (loop mount).
 #
 #   alternate.py --build BUILD --out FILE [--files N] [--reps R] [--pin CPUS] [--cold --master IMAGE] NAME=COMMAND...
-import argparse, json, os, statistics, subprocess, sys, time, shlex
+import argparse, json, os, statistics, sys, shlex
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness
 
@@ -33,7 +33,6 @@ b.make_prefix()
 rows = [r.split("=", 1) for r in a.rows]
 times = {n: [] for n, c in rows}
 cpus = {}
-reference = None
 out = open(a.out, "a")
 for rep in range(a.reps):
     order = rows if rep % 2 == 0 else list(reversed(rows))

@@ -15,6 +15,7 @@
 #include "support/colliding_names.h"
 #include "support/other_user.h"
 #include "folder_access.h"
+#include "shell_delete.h"
 #include "support/sandbox.h"
 #include "support/test_mounts.h"
 #include "system_calls.h"
@@ -160,12 +161,7 @@ TEST_F(FindTest, ANameMadeSinceTheSearchIsWhateverItReachesNow) {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   EXPECT_EQ(GetFileAttributesA("D:\\Data\\listed.dat"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
-  std::string list = std::string("D:\\Data\\Made Since.dat") + '\0';
-  SHFILEOPSTRUCTA operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = list.c_str();
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-  EXPECT_EQ(SHFileOperationA(&operation), 0);
+  EXPECT_EQ(ShellDelete("D:\\Data\\Made Since.dat"), 0);
   EXPECT_FALSE(exists(onDriveD("Data\\Made Since.dat")));
   EXPECT_EQ(readFile(onDriveD("Data\\listed.dat")), "another file under the listed name");
 }
@@ -275,12 +271,7 @@ TEST_F(FindTest, NamesThatCollideInAPlainHashAreListedInBoundedTime) {
       HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
       if (GetFileAttributesA(path.c_str()) != FILE_ATTRIBUTE_ARCHIVE || file == INVALID_HANDLE_VALUE) continue;
       CloseHandle(file);
-      std::string list = path + '\0';
-      SHFILEOPSTRUCTA operation = {};
-      operation.wFunc = FO_DELETE;
-      operation.pFrom = list.c_str();
-      operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-      purged += SHFileOperationA(&operation) == 0;
+      purged += ShellDelete(path) == 0;
     }
     _exit(listed == names.size() + 1 && purged == names.size() ? 0 : 3);
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -63,7 +64,7 @@ TEST(FolderListingTest, ASpellingFindsOnlyTheNameItSpells) {
   vq::FolderListing listing;
   // A name longer than a Linux name may be (as some FUSE file systems list one) no path can reach: it is left out.
   const std::string longest(255, 'n'), tooLong(256, 'n');
-  for (const std::string& name : {"abc", "x.", "ReadMe.Txt", "b", "ab", "README.TXT", "Abd", longest.c_str(), tooLong.c_str()})
+  for (std::string_view name : {"abc", "x.", "ReadMe.Txt", "b", "ab", "README.TXT", "Abd", longest.c_str(), tooLong.c_str()})
     listing.Add(name, 8);
   listing.Index();
   std::vector<std::string> order;

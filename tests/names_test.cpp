@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_delete.h"
 #include "support/other_user.h"
 #include "support/sandbox.h"
 #include "win32.h"
@@ -55,12 +56,7 @@ class NamesTest : public SandboxTest {
     return std::string(buffer, read);
   }
   static int shellDelete(const std::string& windowsPath, bool toTrash) {
-    std::string list = windowsPath + '\0';
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = list.c_str();
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | (toTrash ? FOF_ALLOWUNDO : 0);
-    return SHFileOperationA(&operation);
+    return ShellDelete(windowsPath, toTrash ? FOF_ALLOWUNDO : 0);
   }
 };
 

@@ -18,6 +18,7 @@
 #include "folder_access.h"
 #include "read_ahead.h"
 #include "registry_store.h"
+#include "shell_delete.h"
 #include "support/hive_freeze.h"
 #include "support/file_system_answers.h"
 #include "support/sandbox.h"
@@ -78,15 +79,8 @@ class SystemCallTest : public SandboxTest {
     vq::ForgetHeldFolders();
     SandboxTest::TearDown();
   }
-  static int Delete(const std::string& path, FILEOP_FLAGS flags = 0) {
-    std::string list = path + '\0';
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = list.c_str();
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | flags;
-    return SHFileOperationA(&operation);
-  }
-  static int Trash(const std::string& path) { return Delete(path, FOF_ALLOWUNDO); }
+  static int Delete(const std::string& path, FILEOP_FLAGS flags = 0) { return ShellDelete(path, flags); }
+  static int Trash(const std::string& path) { return ShellDelete(path, FOF_ALLOWUNDO); }
   // The names a search of `pattern` gives, or none with its error in `error`.
   static std::set<std::string> Searched(const std::string& pattern, DWORD* error = nullptr) {
     std::set<std::string> names;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "open_descriptors.h"
+#include "shell_delete.h"
 #include "support/other_user.h"
 #include "support/file_system_answers.h"
 #include "support/sandbox.h"
@@ -26,14 +27,7 @@ namespace {
 
 class TrashTest : public SandboxTest {
  protected:
-  static int Trash(const std::string& path) {
-    std::string list = path + '\0';
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = list.c_str();
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
-    return SHFileOperationA(&operation);
-  }
+  static int Trash(const std::string& path) { return ShellDelete(path, FOF_ALLOWUNDO); }
   std::string HomeTrash() const { return root() + "/data/Trash"; }
   // Runs trash-restore for the items trashed from under `prefix`, choosing the first.
   CommandResult Restore(const std::string& prefix) { return RunCommand("echo 0 | trash-restore '" + prefix + "'"); }

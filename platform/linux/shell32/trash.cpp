@@ -89,7 +89,7 @@ void RemoveStaleRecords(const TrashFolder& trash) {
     if (!temporary && !record) continue;
     struct stat st;
     if (Sys.fstatat(trash.info, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != geteuid() || st.st_mtime > now - StaleAfterSeconds)
+        st.st_uid != EffectiveUser() || st.st_mtime > now - StaleAfterSeconds)
       continue;
     if (record) {
       const std::string file(name.substr(0, name.size() - RecordSuffix.size()));
@@ -219,7 +219,7 @@ bool OpenVolumeTrash(const Folder& folder, TrashFolder* trash) {
   std::string path;
   bool opened = false;
   if (PathOf(top, &path)) {
-    const std::string uid = std::to_string(geteuid()), base = path == "/" ? "" : path;
+    const std::string uid = std::to_string(EffectiveUser()), base = path == "/" ? "" : path;
     const int shared = Sys.openat(top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     struct statx info;
     if (shared >= 0) {
